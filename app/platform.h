@@ -1,0 +1,26 @@
+// What differs between Windows and other systems: paths, console text and the final wait.
+// Paths are held as UTF-8 on Windows and as the system's bytes elsewhere.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace reelwright::app {
+
+// The file system path named by `path`.
+std::filesystem::path pathFromText(const std::string& path);
+
+// Writes a path to standard output so it reads correctly on the console.
+void writeConsolePath(const std::string& path);
+
+// Reads the next whitespace-delimited word from standard input; empty when the input ends
+// before one. Whitespace is space, tab, LF, vertical tab, form feed and CR.
+std::string readConsoleWord();
+
+// Flushes standard output, then waits for one key press. On Windows this is the shell's
+// "pause". Elsewhere, at a terminal, it prompts and reads one key without echo and without
+// needing Enter, ignoring keys typed before the prompt; when standard input is not a
+// terminal it returns at once.
+void waitForKeyPress();
+
+}  // namespace reelwright::app

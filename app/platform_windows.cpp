@@ -1,0 +1,3 @@
+// Windows console and paths.
+#ifdef _WIN32
+#endif

@@ -1,0 +1,96 @@
+#include "text/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace reelwright::text {
+namespace {
+
+TEST(CaseFolding, ChangesOnlyAsciiLetters) {
+  const std::string mixed = "GameName \xC3\x89t\xE9 [1-2] zZ";
+  EXPECT_EQ(toLowerCopy(mixed), "gamename \xC3\x89t\xE9 [1-2] zz");
+  EXPECT_EQ(toUpperCopy(mixed), "GAMENAME \xC3\x89T\xE9 [1-2] ZZ");
+  EXPECT_EQ(toLowerCopy(""), "");
+}
+
+TEST(TrimWhitespace, RemovesOnlyOuterSpaceTabCrLf) {
+  struct Case {
+    std::string text, expected;
+  } cases[] = {
+      {"", ""},
+      {" \t \t", ""},
+      {" a b\t", "a b"},
+      {"\r\n\tvalue\r\n", "value"},
+      {"\v x \f", "\v x \f"},  // vertical tab and form feed are not trimmed
+      {"x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trimWhitespace(c.text), c.expected);
+  }
+}
+
+TEST(ReplaceAll, ScansLeftToRightWithoutRescanning) {
+  struct Case {
+    std::string search, replacement, subject, expected;
+  } cases[] = {
+      {"\t", " ", "no tabs here", "no tabs here"},
+      {"\t", " ", "\ta\tb\t", " a b "},
+      {"  ", " ", "a    b", "a  b"},  // four spaces become two in one call
+      {"  ", " ", "   ", "  "},
+      {"ab", "abab", "xaby", "xababy"},  // the replacement is not scanned again
+      {"x", "", "xxaxx", "a"},
+      {"", "y", "abc", "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    EXPECT_EQ(replaceAll(c.search, c.replacement, c.subject), c.expected);
+  }
+}
+
+TEST(ReplaceAll, HandlesMillionsOfMatches) {
+  const std::string spaces(4'000'000, ' ');
+  EXPECT_EQ(replaceAll("  ", " ", spaces), std::string(2'000'000, ' '));
+}
+
+TEST(StartsWithNoCase, MatchesOnlyAtTheStart) {
+  struct Case {
+    std::string key, line;
+    bool expected;
+  } cases[] = {
+      {"MD5", "md5 00ff", true},
+      {"MD5", "MD5", true},
+      {"MD5", " MD5 00ff", false},
+      {"MD5", "xMD5", false},
+      {"MD5", "MD", false},
+      {"sub", "Submarine", true},
+      {"emuOrigin FCEUX version", "EMUORIGIN fceux VERSION 2.1", true},
+      {"PAL", "palFlag 1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " / " + c.line);
+    EXPECT_EQ(startsWithNoCase(c.key, c.line), c.expected);
+  }
+}
+
+TEST(ValueAfterKey, TrimsAndKeepsTheLinesCase) {
+  struct Case {
+    std::string key, line, expected;
+  } cases[] = {
+      {"GameName", "gamename   Some Game  ", "Some Game"},
+      {"GUID", "GUIDabc", "abc"},
+      {"rerecordCount", "rerecordCount", ""},
+      {"Author", "Author \t\r", ""},
+      {"MD5", "MD5 D41d8C", "D41d8C"},
+      {"key", "a KEY value", "value"},  // the first occurrence, wherever it is
+      {"key", "no such thing", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(valueAfterKey(c.key, c.line), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace reelwright::text

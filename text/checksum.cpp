@@ -1,0 +1,73 @@
+#include "text/checksum.h"
+
+#include <array>
+#include <iostream>
+
+#include "text/text_helpers.h"
+
+namespace reelwright::text {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr int kNotHex = -1;
+
+// Value of each byte as an upper-case hex digit, or kNotHex: a table lookup per character
+// keeps a megabytes-long value linear.
+constexpr std::array<int, 256> makeDigitValues() {
+  std::array<int, 256> values{};
+  values.fill(kNotHex);
+  for (int i = 0; i < 16; ++i) values[static_cast<unsigned char>(kHexDigits[i])] = i;
+  return values;
+}
+constexpr std::array<int, 256> kDigitValues = makeDigitValues();
+
+}  // namespace
+
+std::string hexToBytes(std::string hexText) {
+  const std::string upper = toUpperCopy(hexText);
+  if (upper.size() % 2 != 0) {
+    std::cout << "Warning: Hex string can't have an odd length.\n";
+    return {};
+  }
+  std::string bytes;
+  bytes.reserve(upper.size() / 2);
+  for (std::size_t i = 0; i < upper.size(); i += 2) {
+    const int high = kDigitValues[static_cast<unsigned char>(upper[i])];
+    const int low = kDigitValues[static_cast<unsigned char>(upper[i + 1])];
+    if (high == kNotHex || low == kNotHex) {
+      std::cout << "Warning: Hex string contains a non-hex digit.\n";
+      return {};
+    }
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+std::string base64Encode(const unsigned char* bytes, std::size_t length) {
+  std::string encoded;
+  encoded.reserve((length + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= length; i += 3) {
+    const unsigned group =
+        (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+    encoded.push_back(kBase64Alphabet[(group >> 18) & 63]);
+    encoded.push_back(kBase64Alphabet[(group >> 12) & 63]);
+    encoded.push_back(kBase64Alphabet[(group >> 6) & 63]);
+    encoded.push_back(kBase64Alphabet[group & 63]);
+  }
+  const std::size_t rest = length - i;
+  if (rest > 0) {
+    // The last one or two bytes are filled with zero bits to a group of three.
+    unsigned group = unsigned{bytes[i]} << 16;
+    if (rest == 2) group |= unsigned{bytes[i + 1]} << 8;
+    encoded.push_back(kBase64Alphabet[(group >> 18) & 63]);
+    encoded.push_back(kBase64Alphabet[(group >> 12) & 63]);
+    encoded.push_back(rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=');
+    encoded.push_back('=');
+  }
+  return encoded;
+}
+
+}  // namespace reelwright::text

@@ -1,0 +1,15 @@
+// Conversion of one BKM subtitle line into FM2's shorter subtitle line.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace reelwright::translate {
+
+// Writes "subtitle", then " " and the frame number (field 2), then " " and the message
+// (everything after field 6, trimmed), without a line end. Tabs, CR and LF count as spaces
+// and every run of spaces as one, inside the message too. Without a second field only
+// "subtitle" is written; with fewer than six fields no message is written.
+void convertSubtitleLine(std::string line, std::ostream& output);
+
+}  // namespace reelwright::translate

@@ -1,0 +1,195 @@
+#include "translate/translate_movie.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "text/checksum.h"
+#include "text/text_helpers.h"
+#include "translate/frame_line.h"
+#include "translate/output.h"
+#include "translate/read_lines.h"
+#include "translate/subtitle_line.h"
+
+namespace reelwright::translate {
+namespace {
+
+using text::startsWithNoCase;
+using text::valueAfterKey;
+
+enum class Action {
+  subtitle,   // convertSubtitleLine
+  rename,     // the FM2 key followed by the value
+  checksum,   // the FM2 key followed by the MD5 value in Base64
+  flag,       // the FM2 key followed by 1 for a value of exactly "True", else 0
+  fourScore,  // a flag that also switches frame lines to four gamepads
+  savestate,  // rejects the movie, whatever the value
+  version,    // accepts only BizHawk's one BKM version
+  platform,   // accepts only NES movies
+  drop,       // nothing is written
+};
+
+struct KeyRow {
+  std::string_view key;
+  Action action;
+  std::string_view fm2Key;
+};
+
+// Matched in this order against the start of the line, ignoring letter case; the first
+// row that matches decides. Order matters: "emuOrigin FCEUX version" must come before
+// "emuOrigin", and "sub" takes every line that begins with those letters.
+constexpr KeyRow kKeyTable[] = {
+    {"sub", Action::subtitle, ""},
+    {"emuOrigin FCEUX version", Action::rename, "emuVersion "},
+    {"GameName", Action::rename, "romFilename "},
+    {"MD5", Action::checksum, "romChecksum base64:"},
+    {"Author", Action::rename, "comment author "},
+    {"rerecordCount", Action::rename, "rerecordCount "},
+    {"GUID", Action::rename, "guid "},
+    {"StartsFromSavestate", Action::savestate, ""},
+    {"PAL", Action::flag, "palFlag "},
+    {"FourScore", Action::fourScore, "fourscore "},
+    {"MovieVersion", Action::version, ""},
+    {"emuVersion", Action::drop, ""},
+    {"Platform", Action::platform, ""},
+    {"SHA1", Action::drop, ""},
+    {"emuOrigin", Action::drop, ""},
+    {"MovieOrigin", Action::drop, ""},
+    {"SyncHack", Action::drop, ""},
+    {"port0", Action::drop, ""},
+    {"port1", Action::drop, ""},
+};
+
+constexpr std::string_view kAcceptedVersion = "BizHawk v0.0.1";
+constexpr std::string_view kAcceptedPlatform = "NES";
+
+constexpr std::string_view kSuccess = "Output file written successfully.\n";
+constexpr std::string_view kSavestateRejected =
+    "Movies that begin with a savestate are not supported.";
+constexpr std::string_view kVersionRejected = "Error: .BKM movie version must always be v0.0.1\n";
+constexpr std::string_view kPlatformRejected =
+    "Error: Only NES movies can be converted; this movie is for another system.\n";
+constexpr std::string_view kReadFailed =
+    "Error: Can't read the input file. The output file is incomplete.\n";
+constexpr std::string_view kWriteFailed =
+    "Error: Can't write the output file. The output file is incomplete.\n";
+
+// A file stream is open when its file is; any other stream when it has a buffer and has not
+// failed.
+bool isOpen(const std::ios& stream) {
+  if (const auto* file = dynamic_cast<const std::filebuf*>(stream.rdbuf())) return file->is_open();
+  return stream.rdbuf() != nullptr && !stream.fail();
+}
+
+const KeyRow* matchingRow(std::string_view line) {
+  for (const KeyRow& row : kKeyTable) {
+    if (startsWithNoCase(row.key, line)) return &row;
+  }
+  return nullptr;
+}
+
+// Flushes the output and, when it is a file, closes it, so an error the file system only
+// reports then (a full disk, a network share) is seen before the outcome is printed.
+bool finishOutput(std::ostream& output) {
+  output.flush();
+  if (auto* file = dynamic_cast<std::filebuf*>(output.rdbuf()); file && file->is_open()) {
+    if (file->close() == nullptr) output.setstate(std::ios::badbit);
+  }
+  return !output.fail();
+}
+
+}  // namespace
+
+void translateMovie(std::istream& input, std::ostream& output) {
+  if (!isOpen(input)) {
+    std::cout << "Error: Can't open input file.\n";
+    return;
+  }
+  if (!isOpen(output)) {
+    std::cout << "Error: Can't open output file.\n";
+    return;
+  }
+  writeLine(output, "version 3");
+  writeLine(output, "port0 1");
+  writeLine(output, "port1 1");
+
+  int gamepadCount = kStandardGamepads;
+  std::string_view rejection;
+
+  // Returns false to stop: at a rejected movie, or once the output can no longer be written.
+  const auto translateLine = [&](std::string_view line) {
+    if (line.empty()) return true;
+    if (line.size() > 1 && line[0] == '|') {
+      convertFrameLine(line, output, gamepadCount);
+      writeText(output, kLineEnd);
+      return output.good();
+    }
+    const KeyRow* row = matchingRow(line);
+    if (row == nullptr) {
+      writeLine(output, line);
+      return output.good();
+    }
+    switch (row->action) {
+      case Action::subtitle:
+        convertSubtitleLine(std::string(line), output);
+        writeText(output, kLineEnd);
+        break;
+      case Action::rename:
+        writeText(output, row->fm2Key);
+        writeLine(output, valueAfterKey(row->key, line));
+        break;
+      case Action::checksum: {
+        const std::string bytes = text::hexToBytes(valueAfterKey(row->key, line));
+        writeText(output, row->fm2Key);
+        writeLine(output, text::base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             bytes.size()));
+        break;
+      }
+      case Action::flag:
+      case Action::fourScore: {
+        const bool on = valueAfterKey(row->key, line) == "True";
+        if (row->action == Action::fourScore) {
+          gamepadCount = on ? kFourScoreGamepads : kStandardGamepads;
+        }
+        writeText(output, row->fm2Key);
+        writeLine(output, on ? "1" : "0");
+        break;
+      }
+      case Action::savestate:
+        rejection = kSavestateRejected;
+        return false;
+      case Action::version:
+        if (valueAfterKey(row->key, line) != kAcceptedVersion) {
+          rejection = kVersionRejected;
+          return false;
+        }
+        break;
+      case Action::platform:
+        // Frame lines of SNES, PC Engine and other systems have other layouts; translating
+        // them would give a movie that plays garbage.
+        if (valueAfterKey(row->key, line) != kAcceptedPlatform) {
+          rejection = kPlatformRejected;
+          return false;
+        }
+        break;
+      case Action::drop:
+        break;
+    }
+    return output.good();
+  };
+
+  const ReadEnd end = readLines(input, translateLine);
+  const bool written = finishOutput(output);
+  if (!written) {
+    std::cout << kWriteFailed;
+  } else if (end == ReadEnd::readError) {
+    std::cout << kReadFailed;
+  } else if (!rejection.empty()) {
+    std::cout << rejection;
+  } else {
+    std::cout << kSuccess;
+  }
+}
+
+}  // namespace reelwright::translate

@@ -1,0 +1,18 @@
+// The translation of a whole BKM movie into an FM2 movie, with its outcome on the console.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+namespace reelwright::translate {
+
+// Reads the BKM movie from `input` (opened in binary mode) line by line and writes the FM2
+// movie to `output`: the three FM2 header lines, then each line translated by the header
+// key table, as a frame line, as a subtitle line, dropped, or copied unchanged, every line
+// ending in CR LF. Prints exactly one outcome message on standard output: success, an open
+// failure of either stream (nothing written), a rejected movie (the lines before it kept),
+// or a read or write failure (the output is incomplete). A file output is flushed and
+// closed before the outcome is decided, so success means the whole movie is on disk.
+void translateMovie(std::istream& input, std::ostream& output);
+
+}  // namespace reelwright::translate
