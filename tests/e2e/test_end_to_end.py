@@ -1,1 +1,258 @@
-import sys; sys.exit(0)
+#!/usr/bin/env python3
+"""End-to-end tests: run the built reelwright on fixture movies and compare bytes exactly.
+
+Usage: test_end_to_end.py --exe PATH [--runner "wine"] [--windows]
+
+Every run gets no standard input (so the final wait returns at once), a fresh folder and a
+time limit, and must exit with status 0. The FM2 written is compared byte for byte with the
+fixture beside the movie; the console text is compared exactly, line ends included.
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+
+BANNER = (
+    "-" * 60 + "\n"
+    "Reelwright\n"
+    "Converts a movie playback file for BizHawk to one for FCEUX.\n"
+    "Written by the Reelwright developers.\n" + "-" * 60 + "\n\n"
+)
+SUCCESS = "Output file written successfully.\n"
+CANT_OPEN_INPUT = "Error: Can't open input file.\n"
+CANT_OPEN_OUTPUT = "Error: Can't open output file.\n"
+SAME_FILE = "Error: The output file is the input file. Choose another output file.\n"
+READ_FAILED = "Error: Can't read the input file. The output file is incomplete.\n"
+WRITE_FAILED = "Error: Can't write the output file. The output file is incomplete.\n"
+WINDOWS_PAUSE = "Press any key to continue . . . "
+
+OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False)
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+class Run:
+    """One finished run of the tool: its console text and exit status."""
+
+    def __init__(self, completed):
+        self.status = completed.returncode
+        console = completed.stdout.decode("utf-8", "replace")
+        if OPTIONS.windows:
+            # A Windows console ends lines with CR LF, and "pause" adds its own prompt.
+            console = console.replace("\r\n", "\n")
+            if console.endswith(WINDOWS_PAUSE):
+                console = console[: -len(WINDOWS_PAUSE)]
+            console = console.rstrip("\n") + "\n" if console.endswith("\n\n") else console
+        self.console = console
+
+
+def run_tool(folder, arguments, keyboard=None, **popen):
+    command = OPTIONS.runner + [OPTIONS.exe] + arguments
+    completed = subprocess.run(
+        command,
+        cwd=folder,
+        input=keyboard,
+        stdin=None if keyboard is not None else subprocess.DEVNULL,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        timeout=120,
+        **popen,
+    )
+    return Run(completed)
+
+
+def echoed(input_path, output_path):
+    return BANNER + "Input file: %s\nOutput file: %s\n" % (input_path, output_path)
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="reelwright-e2e-")
+
+    def tearDown(self):
+        for root, dirs, _ in os.walk(self.folder):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def put(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def assert_run(self, run, console):
+        self.assertEqual(run.console, console)
+        self.assertEqual(run.status, 0)
+
+    def test_fixtures(self):
+        cases = [
+            ("typical", SUCCESS),
+            ("imported", SUCCESS),
+            ("fourscore", SUCCESS),
+            ("line-ends", SUCCESS),
+            ("ctrl-z", SUCCESS),
+            ("empty", SUCCESS),
+            ("bad-md5", "Warning: Hex string contains a non-hex digit.\n" + SUCCESS),
+            ("snes", "Error: Only NES movies can be converted; this movie is for another system.\n"),
+            ("savestate", "Movies that begin with a savestate are not supported."),
+            ("version", "Error: .BKM movie version must always be v0.0.1\n"),
+        ]
+        for name, outcome in cases:
+            with self.subTest(name):
+                self.put(name + ".bkm", fixture(name + ".bkm"))
+                run = run_tool(self.folder, [name + ".bkm", name + ".out.fm2"])
+                self.assertEqual(self.read(name + ".out.fm2"), fixture(name + ".fm2"))
+                if OPTIONS.windows and not outcome.endswith("\n"):
+                    outcome += "\n"  # pause starts on the line after the savestate message
+                self.assert_run(run, echoed(name + ".bkm", name + ".out.fm2") + outcome)
+
+    def test_output_path_from_arguments(self):
+        self.put("run.bkm", fixture("typical.bkm"))
+        run = run_tool(self.folder, ["run.bkm"])
+        self.assert_run(run, echoed("run.bkm", "run.bkm.fm2") + SUCCESS)
+        self.assertEqual(self.read("run.bkm.fm2"), fixture("typical.fm2"))
+
+        run = run_tool(self.folder, ["run.bkm", "two", "three"])
+        self.assert_run(run, echoed("run.bkm", "two") + SUCCESS)
+        self.assertEqual(self.read("two"), fixture("typical.fm2"))
+        self.assertFalse(os.path.exists(self.path("three")))
+
+    def test_paths_typed_at_the_prompts(self):
+        self.put("typed.bkm", fixture("typical.bkm"))
+        run = run_tool(self.folder, [], keyboard=b"  typed.bkm\r\n\tout.fm2\n")
+        self.assert_run(run, BANNER + "Input file: Output file: " + SUCCESS)
+        self.assertEqual(self.read("out.fm2"), fixture("typical.fm2"))
+
+    def test_prompts_when_the_keyboard_gives_nothing(self):
+        run = run_tool(self.folder, [], keyboard=b"")
+        self.assert_run(run, BANNER + "Input file: Output file: " + CANT_OPEN_INPUT)
+
+    def test_missing_input_still_creates_the_output(self):
+        run = run_tool(self.folder, ["missing.bkm", "out.fm2"])
+        self.assert_run(run, echoed("missing.bkm", "out.fm2") + CANT_OPEN_INPUT)
+        self.assertEqual(self.read("out.fm2"), b"")
+
+    def test_output_that_cannot_be_opened(self):
+        self.put("in.bkm", fixture("typical.bkm"))
+        os.mkdir(self.path("folder"))
+        for output in ["no/such/folder/out.fm2", "folder"]:
+            with self.subTest(output):
+                run = run_tool(self.folder, ["in.bkm", output])
+                self.assert_run(run, echoed("in.bkm", output) + CANT_OPEN_OUTPUT)
+        self.assertEqual(self.read("in.bkm"), fixture("typical.bkm"))
+
+    def test_read_only_output(self):
+        if not OPTIONS.windows and os.geteuid() == 0:
+            self.skipTest("running as root: a read-only file can still be opened for writing")
+        self.put("in.bkm", fixture("typical.bkm"))
+        self.put("locked.fm2", b"keep")
+        os.chmod(self.path("locked.fm2"), 0o444)
+        run = run_tool(self.folder, ["in.bkm", "locked.fm2"])
+        self.assert_run(run, echoed("in.bkm", "locked.fm2") + CANT_OPEN_OUTPUT)
+        self.assertEqual(self.read("locked.fm2"), b"keep")
+
+    def test_output_naming_the_input_is_refused(self):
+        movie = fixture("typical.bkm")
+        self.put("in.bkm", movie)
+        os.mkdir(self.path("sub"))
+        spellings = ["in.bkm", "./in.bkm", self.path("in.bkm"), "sub/../in.bkm"]
+        if OPTIONS.windows:
+            spellings += [".\\in.bkm", "IN.BKM"]
+        else:
+            os.symlink("in.bkm", self.path("link.bkm"))
+            os.link(self.path("in.bkm"), self.path("hard.bkm"))
+            spellings += ["link.bkm", "hard.bkm"]
+        for output in spellings:
+            with self.subTest(output):
+                run = run_tool(self.folder, ["in.bkm", output])
+                self.assert_run(run, echoed("in.bkm", output) + SAME_FILE)
+                self.assertEqual(self.read("in.bkm"), movie)
+
+        if not OPTIONS.windows:
+            # The other way round: the input named through the link.
+            run = run_tool(self.folder, ["link.bkm", "in.bkm"])
+            self.assert_run(run, echoed("link.bkm", "in.bkm") + SAME_FILE)
+            self.assertEqual(self.read("in.bkm"), movie)
+
+    def test_directory_as_input(self):
+        os.mkdir(self.path("movies"))
+        run = run_tool(self.folder, ["movies", "out.fm2"])
+        # Windows refuses to open a folder as a file; elsewhere it opens and the read fails.
+        outcome = CANT_OPEN_INPUT if OPTIONS.windows else READ_FAILED
+        self.assert_run(run, echoed("movies", "out.fm2") + outcome)
+
+    def test_full_disk(self):
+        if OPTIONS.windows or not os.path.exists("/dev/full"):
+            self.skipTest("needs /dev/full")
+        self.put("in.bkm", fixture("typical.bkm"))
+        run = run_tool(self.folder, ["in.bkm", "/dev/full"])
+        self.assert_run(run, echoed("in.bkm", "/dev/full") + WRITE_FAILED)
+
+    def test_input_from_a_pipe(self):
+        if OPTIONS.windows:
+            self.skipTest("process substitution is a POSIX shell feature")
+        movie = fixture("typical.bkm")
+        read_end, write_end = os.pipe()
+
+        def feed():
+            with os.fdopen(write_end, "wb") as pipe:
+                pipe.write(movie)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        pipe_path = "/dev/fd/%d" % read_end
+        try:
+            run = run_tool(self.folder, [pipe_path, "out.fm2"], pass_fds=[read_end])
+        finally:
+            os.close(read_end)
+            writer.join()
+        self.assert_run(run, echoed(pipe_path, "out.fm2") + SUCCESS)
+        self.assertEqual(self.read("out.fm2"), fixture("typical.fm2"))
+
+    def test_closed_standard_input_does_not_hang(self):
+        if OPTIONS.windows:
+            self.skipTest("a closed standard input is a POSIX case")
+        self.put("in.bkm", fixture("empty.bkm"))
+        completed = subprocess.run(
+            [OPTIONS.exe, "in.bkm", "out.fm2"],
+            cwd=self.folder,
+            stdin=None,
+            stdout=subprocess.PIPE,
+            timeout=60,
+            preexec_fn=lambda: os.close(0),
+        )
+        self.assertEqual(completed.returncode, 0)
+        self.assertTrue(completed.stdout.decode().endswith(SUCCESS))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True, help="the reelwright executable")
+    parser.add_argument("--runner", default="", help="command that runs the executable, e.g. wine")
+    parser.add_argument("--windows", action="store_true", help="the executable is a Windows build")
+    options, rest = parser.parse_known_args()
+    OPTIONS.exe = os.path.abspath(options.exe)
+    OPTIONS.runner = shlex.split(options.runner)
+    OPTIONS.windows = options.windows
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
