@@ -32,6 +32,9 @@ CANT_OPEN_OUTPUT = "Error: Can't open output file.\n"
 SAME_FILE = "Error: The output file is the input file. Choose another output file.\n"
 READ_FAILED = "Error: Can't read the input file. The output file is incomplete.\n"
 WRITE_FAILED = "Error: Can't write the output file. The output file is incomplete.\n"
+VERSION_REJECTED = "Error: .BKM movie version must always be v0.0.1\n"
+PLATFORM_REJECTED = "Error: Only NES movies can be converted; this movie is for another system.\n"
+SAVESTATE_REJECTED = "Movies that begin with a savestate are not supported."
 WINDOWS_PAUSE = "Press any key to continue . . . "
 
 OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False)
@@ -110,15 +113,16 @@ class EndToEnd(unittest.TestCase):
             ("ctrl-z", SUCCESS),
             ("empty", SUCCESS),
             ("bad-md5", "Warning: Hex string contains a non-hex digit.\n" + SUCCESS),
-            ("snes", "Error: Only NES movies can be converted; this movie is for another system.\n"),
-            ("savestate", "Movies that begin with a savestate are not supported."),
-            ("version", "Error: .BKM movie version must always be v0.0.1\n"),
+            ("snes", PLATFORM_REJECTED),
+            ("savestate", SAVESTATE_REJECTED),
+            ("version", VERSION_REJECTED),
         ]
         for name, outcome in cases:
             with self.subTest(name):
                 self.put(name + ".bkm", fixture(name + ".bkm"))
                 run = run_tool(self.folder, [name + ".bkm", name + ".out.fm2"])
                 self.assertEqual(self.read(name + ".out.fm2"), fixture(name + ".fm2"))
+                self.assertEqual(self.read(name + ".bkm"), fixture(name + ".bkm"))
                 if OPTIONS.windows and not outcome.endswith("\n"):
                     outcome += "\n"  # pause starts on the line after the savestate message
                 self.assert_run(run, echoed(name + ".bkm", name + ".out.fm2") + outcome)
@@ -159,14 +163,35 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(self.read("in.bkm"), fixture("typical.bkm"))
 
     def test_read_only_output(self):
-        if not OPTIONS.windows and os.geteuid() == 0:
-            self.skipTest("running as root: a read-only file can still be opened for writing")
         self.put("in.bkm", fixture("typical.bkm"))
         self.put("locked.fm2", b"keep")
         os.chmod(self.path("locked.fm2"), 0o444)
-        run = run_tool(self.folder, ["in.bkm", "locked.fm2"])
+        popen = {}
+        if not OPTIONS.windows and os.geteuid() == 0:
+            # Root may write a read-only file: run the tool as an unprivileged user instead.
+            setpriv = shutil.which("setpriv")
+            if setpriv is None:
+                self.skipTest("running as root without setpriv: a read-only file is still writable")
+            os.chmod(self.folder, 0o755)
+            os.chmod(self.path("in.bkm"), 0o644)
+            popen["user"] = 65534
+            popen["group"] = 65534
+            popen["extra_groups"] = []
+        run = run_tool(self.folder, ["in.bkm", "locked.fm2"], **popen)
         self.assert_run(run, echoed("in.bkm", "locked.fm2") + CANT_OPEN_OUTPUT)
         self.assertEqual(self.read("locked.fm2"), b"keep")
+
+    def test_files_that_are_not_movies(self):
+        # The tool's own executable: lines are copied or dropped, never a crash or garbage.
+        with open(OPTIONS.exe, "rb") as f:
+            self.put("program.bkm", f.read())
+        run = run_tool(self.folder, ["program.bkm", "out.fm2"])
+        outcome = run.console[len(echoed("program.bkm", "out.fm2")) :]
+        self.assertIn(outcome, [SUCCESS, VERSION_REJECTED, PLATFORM_REJECTED, SAVESTATE_REJECTED])
+        written = self.read("out.fm2")
+        self.assertTrue(written.startswith(b"version 3\r\nport0 1\r\nport1 1\r\n"))
+        self.assertEqual(written.count(b"\n"), written.count(b"\r\n"))
+        self.assertEqual(run.status, 0)
 
     def test_output_naming_the_input_is_refused(self):
         movie = fixture("typical.bkm")
