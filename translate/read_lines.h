@@ -1,23 +1,69 @@
 // Splitting a BKM movie into lines, in large reads, with the same rules on every platform.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <memory>
-#include <string>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace reelwright::translate {
 
-// Bytes asked of the input per read. Lines are cut out of this buffer in place; only a line
-// that crosses the end of a read is copied.
-inline constexpr std::size_t kReadChunkBytes = std::size_t{1} << 20;
+// Bytes asked of the input per read: small enough that the bytes just read are still in the
+// processor's cache when they are converted.
+inline constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
 
 enum class ReadEnd {
   endOfInput,  // the whole input, up to its end or a Ctrl-Z byte, was handed over
   stopped,     // the handler asked to stop
-  readError,   // the input failed before its end (an I/O error, a directory)
+  readError,   // the input failed before its end (an I/O error, a directory), or a line was
+               // too long to hold in memory
 };
+
+namespace detail {
+
+inline constexpr std::size_t kScanBlock = 64;
+
+// Bit i set when byte i of the 64 at `bytes` is LF.
+inline std::uint64_t lineFeedsIn(const char* bytes) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
+    mask |= std::uint64_t{bits} << (16 * part);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kScanBlock; ++i) mask |= std::uint64_t{bytes[i] == '\n'} << i;
+  return mask;
+#endif
+}
+
+struct FreeMemory {
+  void operator()(char* bytes) const { std::free(bytes); }
+};
+
+// Resizes the read buffer to `capacity` bytes and the zeroed scan margin after them; false
+// when the memory can't be had. realloc lets a large buffer grow without copying it.
+inline bool resizeBuffer(std::unique_ptr<char[], FreeMemory>& buffer, std::size_t capacity) {
+  void* resized = std::realloc(buffer.get(), capacity + kScanBlock);
+  if (resized == nullptr) return false;
+  (void)buffer.release();
+  buffer.reset(static_cast<char*>(resized));
+  std::memset(buffer.get() + capacity, 0, kScanBlock);
+  return true;
+}
+
+}  // namespace detail
 
 // Reads `input` (opened in binary mode) to its end and calls `handleLine(std::string_view)`
 // for every line, in order, until the handler returns false. A line is the bytes up to the
@@ -25,41 +71,63 @@ enum class ReadEnd {
 // line. A 1A hex byte (Ctrl-Z) ends the input as if the file ended there. A last line
 // without LF is handed over too; an empty last piece after the final LF is handed over as
 // an empty line, as every other empty line is. The view is valid only during the call.
+//
+// Lines are handed over in place in the read buffer. A line that runs past the end of a read
+// is moved to the front and the next read appended to it; the buffer grows only for a line
+// longer than a read, and shrinks again after it, so memory follows the longest line.
 template <class HandleLine>
 ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
-  const std::unique_ptr<char[]> chunk(new char[kReadChunkBytes]);
-  std::string carried;  // the start of a line that crosses the end of a read
+  constexpr std::size_t kUsualCapacity = 2 * kReadChunkBytes;
+  std::unique_ptr<char[], detail::FreeMemory> buffer;
+  std::size_t capacity = kUsualCapacity;
+  if (!detail::resizeBuffer(buffer, capacity)) return ReadEnd::readError;
+
+  std::size_t lineStart = 0;  // the line not yet ended, from here to `filled`
+  std::size_t filled = 0;
   bool ended = false;
   while (!ended) {
-    input.read(chunk.get(), static_cast<std::streamsize>(kReadChunkBytes));
+    const std::size_t partial = filled - lineStart;
+    std::memmove(buffer.get(), buffer.get() + lineStart, partial);
+    lineStart = 0;
+    filled = partial;
+    std::size_t wanted = capacity > 4 * kUsualCapacity && partial < kReadChunkBytes
+                             ? kUsualCapacity  // a long line is over: give its memory back
+                             : capacity;
+    if (wanted - filled < kReadChunkBytes) wanted = 2 * capacity;
+    if (wanted != capacity) {
+      if (!detail::resizeBuffer(buffer, wanted)) return ReadEnd::readError;
+      capacity = wanted;
+    }
+
+    char* const data = buffer.get();
+    input.read(data + filled, static_cast<std::streamsize>(kReadChunkBytes));
     if (input.bad()) return ReadEnd::readError;
-    auto size = static_cast<std::size_t>(input.gcount());
-    ended = input.eof() || size < kReadChunkBytes;
-    if (const void* ctrlZ = std::memchr(chunk.get(), 0x1A, size)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - chunk.get());
+    const std::size_t scanFrom = filled;
+    const auto got = static_cast<std::size_t>(input.gcount());
+    filled += got;
+    ended = input.eof() || got < kReadChunkBytes;
+    if (const void* ctrlZ = std::memchr(data + scanFrom, 0x1A, got)) {
+      filled = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
       ended = true;
     }
 
-    const char* position = chunk.get();
-    const char* const end = chunk.get() + size;
-    while (const void* found =
-               std::memchr(position, '\n', static_cast<std::size_t>(end - position))) {
-      const char* lineFeed = static_cast<const char*>(found);
-      std::string_view line(position, static_cast<std::size_t>(lineFeed - position));
-      if (!carried.empty()) {
-        carried.append(line);
-        line = carried;
+    for (std::size_t block = scanFrom; block < filled; block += detail::kScanBlock) {
+      std::uint64_t lineFeeds = detail::lineFeedsIn(data + block);
+      if (filled - block < detail::kScanBlock) {
+        lineFeeds &= (std::uint64_t{1} << (filled - block)) - 1;
       }
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (!handleLine(line)) return ReadEnd::stopped;
-      carried.clear();
-      // A line of hundreds of megabytes is not kept in memory once it has been handled.
-      if (carried.capacity() > 4 * kReadChunkBytes) std::string().swap(carried);
-      position = lineFeed + 1;
+      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+        const std::size_t lineFeed = block + static_cast<std::size_t>(std::countr_zero(lineFeeds));
+        std::string_view line(data + lineStart, lineFeed - lineStart);
+        lineStart = lineFeed + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!handleLine(line)) return ReadEnd::stopped;
+      }
     }
-    carried.append(position, end);
   }
-  if (!handleLine(std::string_view(carried))) return ReadEnd::stopped;
+  if (!handleLine(std::string_view(buffer.get() + lineStart, filled - lineStart))) {
+    return ReadEnd::stopped;
+  }
   return ReadEnd::endOfInput;
 }
 

@@ -99,6 +99,64 @@ bool finishOutput(std::ostream& output) {
   return !output.fail();
 }
 
+// Translates one line that is not a frame line by the key table. Returns false to stop: at a
+// rejected movie, with `rejection` set to its message, or once the output can't be written.
+bool translateHeaderLine(std::string_view line, std::ostream& output, int& gamepadCount,
+                         std::string_view& rejection) {
+  const KeyRow* row = matchingRow(line);
+  if (row == nullptr) {
+    writeLine(output, line);
+    return output.good();
+  }
+  switch (row->action) {
+    case Action::subtitle:
+      convertSubtitleLine(line, output);
+      writeText(output, kLineEnd);
+      break;
+    case Action::rename:
+      writeText(output, row->fm2Key);
+      writeLine(output, valueAfterKey(row->key, line));
+      break;
+    case Action::checksum: {
+      const std::string bytes = text::hexToBytes(valueAfterKey(row->key, line));
+      writeText(output, row->fm2Key);
+      writeLine(output, text::base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           bytes.size()));
+      break;
+    }
+    case Action::flag:
+    case Action::fourScore: {
+      const bool on = valueAfterKey(row->key, line) == "True";
+      if (row->action == Action::fourScore) {
+        gamepadCount = on ? kFourScoreGamepads : kStandardGamepads;
+      }
+      writeText(output, row->fm2Key);
+      writeLine(output, on ? "1" : "0");
+      break;
+    }
+    case Action::savestate:
+      rejection = kSavestateRejected;
+      return false;
+    case Action::version:
+      if (valueAfterKey(row->key, line) != kAcceptedVersion) {
+        rejection = kVersionRejected;
+        return false;
+      }
+      break;
+    case Action::platform:
+      // Frame lines of SNES, PC Engine and other systems have other layouts; translating
+      // them would give a movie that plays garbage.
+      if (valueAfterKey(row->key, line) != kAcceptedPlatform) {
+        rejection = kPlatformRejected;
+        return false;
+      }
+      break;
+    case Action::drop:
+      break;
+  }
+  return output.good();
+}
+
 }  // namespace
 
 void translateMovie(std::istream& input, std::ostream& output) {
@@ -117,7 +175,7 @@ void translateMovie(std::istream& input, std::ostream& output) {
   int gamepadCount = kStandardGamepads;
   std::string_view rejection;
 
-  // Returns false to stop: at a rejected movie, or once the output can no longer be written.
+  // Frame lines are nearly every line of a movie; only they are handled inline here.
   const auto translateLine = [&](std::string_view line) {
     if (line.empty()) return true;
     if (line.size() > 1 && line[0] == '|') {
@@ -125,58 +183,7 @@ void translateMovie(std::istream& input, std::ostream& output) {
       writeText(output, kLineEnd);
       return output.good();
     }
-    const KeyRow* row = matchingRow(line);
-    if (row == nullptr) {
-      writeLine(output, line);
-      return output.good();
-    }
-    switch (row->action) {
-      case Action::subtitle:
-        convertSubtitleLine(std::string(line), output);
-        writeText(output, kLineEnd);
-        break;
-      case Action::rename:
-        writeText(output, row->fm2Key);
-        writeLine(output, valueAfterKey(row->key, line));
-        break;
-      case Action::checksum: {
-        const std::string bytes = text::hexToBytes(valueAfterKey(row->key, line));
-        writeText(output, row->fm2Key);
-        writeLine(output, text::base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                             bytes.size()));
-        break;
-      }
-      case Action::flag:
-      case Action::fourScore: {
-        const bool on = valueAfterKey(row->key, line) == "True";
-        if (row->action == Action::fourScore) {
-          gamepadCount = on ? kFourScoreGamepads : kStandardGamepads;
-        }
-        writeText(output, row->fm2Key);
-        writeLine(output, on ? "1" : "0");
-        break;
-      }
-      case Action::savestate:
-        rejection = kSavestateRejected;
-        return false;
-      case Action::version:
-        if (valueAfterKey(row->key, line) != kAcceptedVersion) {
-          rejection = kVersionRejected;
-          return false;
-        }
-        break;
-      case Action::platform:
-        // Frame lines of SNES, PC Engine and other systems have other layouts; translating
-        // them would give a movie that plays garbage.
-        if (valueAfterKey(row->key, line) != kAcceptedPlatform) {
-          rejection = kPlatformRejected;
-          return false;
-        }
-        break;
-      case Action::drop:
-        break;
-    }
-    return output.good();
+    return translateHeaderLine(line, output, gamepadCount, rejection);
   };
 
   const ReadEnd end = readLines(input, translateLine);

@@ -152,24 +152,39 @@ TEST(TranslateMovie, StreamsThatDidNotOpen) {
             "Error: Can't open input file.\n");
 }
 
-// Fails like a file on a full disk once `room` bytes have been taken.
-class FullDiskBuffer : public std::stringbuf {
+// Buffers like a file stream and fails like one on a full disk: each time its small buffer is
+// drained, the drain fails once `room` bytes have been taken.
+class FullDiskBuffer : public std::streambuf {
  public:
-  explicit FullDiskBuffer(std::streamsize room) : room_(room) {}
+  explicit FullDiskBuffer(std::size_t room) : room_(room) { setp(area_, area_ + sizeof area_); }
 
  protected:
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    const std::streamsize taken = std::min(count, room_);
-    room_ -= taken;
-    return std::stringbuf::xsputn(text, taken);
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
   }
+  int sync() override { return drain() ? 0 : -1; }
 
  private:
-  std::streamsize room_;
+  bool drain() {
+    const auto pending = static_cast<std::size_t>(pptr() - pbase());
+    if (pending > room_) return false;
+    room_ -= pending;
+    setp(area_, area_ + sizeof area_);
+    return true;
+  }
+
+  char area_[16];
+  std::size_t room_;
 };
 
 TEST(TranslateMovie, WriteFailureIsNotSuccess) {
-  for (std::streamsize room : {0, 10, 40}) {
+  const std::size_t rooms[] = {0, 10, 40, 60};
+  for (std::size_t room : rooms) {
     SCOPED_TRACE(room);
     testing::ConsoleCapture console;
     std::istringstream input("GameName A\r\n|.|........|........|\r\n");
