@@ -1,8 +1,15 @@
 // Conversion of one BKM frame line (reset command and gamepads) into an FM2 frame line.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string_view>
+
+#include "translate/output.h"
 
 namespace reelwright::translate {
 
@@ -14,9 +21,88 @@ inline constexpr int kFourScoreGamepads = 4;
 // line end: "|1|" for a lower-case "r" command and "|0|" otherwise, then up to
 // `gamepadCount` gamepad fields in FM2's order RLDUTSBA, each followed by "|", then one
 // closing "|". Gamepad n is read from positions 3 + 9(n-1) to 10 + 9(n-1); conversion stops
-// at the first gamepad whose eight buttons do not fit in the line. Characters beyond the
-// converted gamepads are ignored.
-void convertFrameLine(std::string_view line, std::ostream& output,
-                      int gamepadCount = kStandardGamepads);
+// at the first gamepad whose eight buttons do not fit in the line. A "." is a released
+// button and any other character a pressed one. Characters beyond the converted gamepads
+// are ignored.
+inline void convertFrameLine(std::string_view line, std::ostream& output,
+                             int gamepadCount = kStandardGamepads);
+
+// The general case of convertFrameLine: any gamepad count and any line length.
+void convertAnyFrameLine(std::string_view line, std::ostream& output, int gamepadCount);
+
+namespace detail {
+
+inline constexpr std::size_t kButtons = 8;
+inline constexpr std::size_t kFirstField = 3;
+inline constexpr std::size_t kFieldStride = kButtons + 1;  // eight buttons and a "|"
+
+// For each FM2 button position (Right, Left, Down, Up, Start, Select, B, A), where that
+// button sits in a BKM gamepad field (Up, Down, Left, Right, Select, Start, B, A).
+inline constexpr std::array<std::size_t, kButtons> kBkmOffsets = {3, 2, 1, 0, 5, 4, 6, 7};
+inline constexpr std::array<char, kButtons> kFm2Letters = {'R', 'L', 'D', 'U', 'T', 'S', 'B', 'A'};
+
+// The FM2 field for every set of pressed buttons: bit i of the index is BKM button i.
+constexpr std::array<std::array<char, kButtons>, 256> makeFm2Fields() {
+  std::array<std::array<char, kButtons>, 256> fields{};
+  for (std::size_t pressed = 0; pressed < 256; ++pressed) {
+    for (std::size_t k = 0; k < kButtons; ++k) {
+      fields[pressed][k] = (pressed >> kBkmOffsets[k]) & 1 ? kFm2Letters[k] : '.';
+    }
+  }
+  return fields;
+}
+inline constexpr std::array<std::array<char, kButtons>, 256> kFm2Fields = makeFm2Fields();
+
+// Which of the eight buttons of the BKM field at `field` are pressed (any byte but "."), as
+// bit i for byte i. Computed on the whole field as one word, so no branch depends on the
+// buttons: a byte that is not "." stays non-zero after the xor, which sets its high bit in
+// the sum or the or; the multiplication gathers the eight high bits into the top byte.
+inline std::size_t pressedButtons(const char* field) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+  constexpr std::uint64_t kLow7Bits = 0x7F * kEveryByte;
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, field, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < kButtons; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(field[i])} << (8 * i);
+    }
+  }
+  const std::uint64_t differs = word ^ ('.' * kEveryByte);
+  const std::uint64_t nonZeroHigh = (((differs & kLow7Bits) + kLow7Bits) | differs) & ~kLow7Bits;
+  return static_cast<std::size_t>(((nonZeroHigh >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+}  // namespace detail
+
+// Frame lines are nearly every line of a movie. The usual one, two gamepads that are both on
+// the line, is built straight in the output buffer here, inline in the reading loop;
+// everything else takes the general way.
+inline void convertFrameLine(std::string_view line, std::ostream& output, int gamepadCount) {
+  using namespace detail;
+  constexpr std::size_t kSecondField = kFirstField + kFieldStride;
+  constexpr std::size_t kStandardSize = kSecondField + kFieldStride + 1;
+  if (gamepadCount == kStandardGamepads && line.size() >= kSecondField + kButtons) {
+    std::streambuf& buffer = *output.rdbuf();
+    char* const converted = PutArea::next(buffer);
+    if (converted != nullptr &&
+        static_cast<std::size_t>(PutArea::end(buffer) - converted) >= kStandardSize) {
+      const std::size_t first = pressedButtons(line.data() + kFirstField);
+      const std::size_t second = pressedButtons(line.data() + kSecondField);
+      const char command = line[1] == 'r' ? '1' : '0';
+      converted[0] = '|';
+      converted[1] = command;
+      converted[2] = '|';
+      std::memcpy(converted + kFirstField, kFm2Fields[first].data(), kButtons);
+      converted[kSecondField - 1] = '|';
+      std::memcpy(converted + kSecondField, kFm2Fields[second].data(), kButtons);
+      converted[kStandardSize - 2] = '|';
+      converted[kStandardSize - 1] = '|';
+      PutArea::advance(buffer, static_cast<int>(kStandardSize));
+      return;
+    }
+  }
+  convertAnyFrameLine(line, output, gamepadCount);
+}
 
 }  // namespace reelwright::translate

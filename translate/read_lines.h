@@ -1,6 +1,7 @@
 // Splitting a BKM movie into lines, in large reads, with the same rules on every platform.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -48,18 +49,41 @@ inline std::uint64_t lineFeedsIn(const char* bytes) {
 #endif
 }
 
+// Reads land on this alignment: the system copies into an unaligned buffer several times
+// slower.
+inline constexpr std::size_t kReadAlignment = 64;
+
 struct FreeMemory {
   void operator()(char* bytes) const { std::free(bytes); }
 };
 
-// Resizes the read buffer to `capacity` bytes and the zeroed scan margin after them; false
-// when the memory can't be had. realloc lets a large buffer grow without copying it.
-inline bool resizeBuffer(std::unique_ptr<char[], FreeMemory>& buffer, std::size_t capacity) {
-  void* resized = std::realloc(buffer.get(), capacity + kScanBlock);
+inline char* aligned(char* raw) {
+  const auto address = reinterpret_cast<std::uintptr_t>(raw);
+  return raw + ((kReadAlignment - address % kReadAlignment) % kReadAlignment);
+}
+
+// The read buffer: `capacity` bytes from an aligned start, then a zeroed margin that lets the
+// last block of a read be scanned whole. realloc lets a large buffer grow without copying.
+struct ReadBuffer {
+  std::unique_ptr<char[], FreeMemory> raw;
+  char* data = nullptr;
+  std::size_t capacity = 0;
+};
+
+// Resizes `buffer` to `capacity`, keeping its first `kept` bytes; false when the memory can't
+// be had.
+inline bool resizeBuffer(ReadBuffer& buffer, std::size_t capacity, std::size_t kept) {
+  const std::size_t oldOffset =
+      buffer.raw ? static_cast<std::size_t>(buffer.data - buffer.raw.get()) : 0;
+  void* resized = std::realloc(buffer.raw.get(), capacity + kReadAlignment + kScanBlock);
   if (resized == nullptr) return false;
-  (void)buffer.release();
-  buffer.reset(static_cast<char*>(resized));
-  std::memset(buffer.get() + capacity, 0, kScanBlock);
+  (void)buffer.raw.release();
+  buffer.raw.reset(static_cast<char*>(resized));
+  buffer.data = aligned(buffer.raw.get());
+  const auto newOffset = static_cast<std::size_t>(buffer.data - buffer.raw.get());
+  if (newOffset != oldOffset) std::memmove(buffer.data, buffer.raw.get() + oldOffset, kept);
+  buffer.capacity = capacity;
+  std::memset(buffer.data + capacity, 0, kScanBlock);
   return true;
 }
 
@@ -78,28 +102,32 @@ inline bool resizeBuffer(std::unique_ptr<char[], FreeMemory>& buffer, std::size_
 template <class HandleLine>
 ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
   constexpr std::size_t kUsualCapacity = 2 * kReadChunkBytes;
-  std::unique_ptr<char[], detail::FreeMemory> buffer;
-  std::size_t capacity = kUsualCapacity;
-  if (!detail::resizeBuffer(buffer, capacity)) return ReadEnd::readError;
+  detail::ReadBuffer buffer;
+  if (!detail::resizeBuffer(buffer, kUsualCapacity, 0)) return ReadEnd::readError;
 
   std::size_t lineStart = 0;  // the line not yet ended, from here to `filled`
   std::size_t filled = 0;
   bool ended = false;
   while (!ended) {
+    // The unfinished line moves to the front, placed so that it ends, and the next read
+    // starts, on an aligned address.
     const std::size_t partial = filled - lineStart;
-    std::memmove(buffer.get(), buffer.get() + lineStart, partial);
-    lineStart = 0;
-    filled = partial;
-    std::size_t wanted = capacity > 4 * kUsualCapacity && partial < kReadChunkBytes
-                             ? kUsualCapacity  // a long line is over: give its memory back
-                             : capacity;
-    if (wanted - filled < kReadChunkBytes) wanted = 2 * capacity;
-    if (wanted != capacity) {
-      if (!detail::resizeBuffer(buffer, wanted)) return ReadEnd::readError;
-      capacity = wanted;
+    const std::size_t front =
+        (detail::kReadAlignment - partial % detail::kReadAlignment) % detail::kReadAlignment;
+    std::memmove(buffer.data + front, buffer.data + lineStart, partial);
+    lineStart = front;
+    filled = front + partial;
+    std::size_t wanted = buffer.capacity;
+    if (buffer.capacity > 4 * kUsualCapacity && filled + kReadChunkBytes <= kUsualCapacity) {
+      wanted = kUsualCapacity;  // a long line is over: give its memory back
+    } else if (filled + kReadChunkBytes > buffer.capacity) {
+      wanted = std::max(2 * buffer.capacity, filled + kReadChunkBytes);
+    }
+    if (wanted != buffer.capacity && !detail::resizeBuffer(buffer, wanted, filled)) {
+      return ReadEnd::readError;
     }
 
-    char* const data = buffer.get();
+    char* const data = buffer.data;
     input.read(data + filled, static_cast<std::streamsize>(kReadChunkBytes));
     if (input.bad()) return ReadEnd::readError;
     const std::size_t scanFrom = filled;
@@ -111,6 +139,8 @@ ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
       ended = true;
     }
 
+    // Line feeds are found 64 bytes at a time, as a bit mask; bits past `filled` (the zeroed
+    // margin, or what an earlier read left there) are masked off.
     for (std::size_t block = scanFrom; block < filled; block += detail::kScanBlock) {
       std::uint64_t lineFeeds = detail::lineFeedsIn(data + block);
       if (filled - block < detail::kScanBlock) {
@@ -125,7 +155,7 @@ ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
       }
     }
   }
-  if (!handleLine(std::string_view(buffer.get() + lineStart, filled - lineStart))) {
+  if (!handleLine(std::string_view(buffer.data + lineStart, filled - lineStart))) {
     return ReadEnd::stopped;
   }
   return ReadEnd::endOfInput;

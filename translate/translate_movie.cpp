@@ -177,12 +177,12 @@ void translateMovie(std::istream& input, std::ostream& output) {
 
   // Frame lines are nearly every line of a movie; only they are handled inline here.
   const auto translateLine = [&](std::string_view line) {
-    if (line.empty()) return true;
     if (line.size() > 1 && line[0] == '|') {
       convertFrameLine(line, output, gamepadCount);
       writeText(output, kLineEnd);
       return output.good();
     }
+    if (line.empty()) return true;
     return translateHeaderLine(line, output, gamepadCount, rejection);
   };
 
