@@ -16,7 +16,7 @@ namespace {
 
 // The output is written through a buffer this large, so a movie of millions of frames
 // costs a few hundred writes, not tens of thousands.
-constexpr std::size_t kOutputBufferBytes = std::size_t{256} << 10;
+constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 
 // True when both paths exist and are the same file: the same spelling or another one, a
 // symbolic link or a hard link. Opening such an output would empty the movie before it is read.

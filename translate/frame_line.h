@@ -9,6 +9,10 @@
 #include <ostream>
 #include <string_view>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "translate/output.h"
 
 namespace reelwright::translate {
@@ -73,6 +77,24 @@ inline std::size_t pressedButtons(const char* field) {
   return static_cast<std::size_t>(((nonZeroHigh >> 7) * 0x0102040810204080ULL) >> 56);
 }
 
+// The pressed buttons of the two gamepad fields at `first` and `second`, each as
+// pressedButtons gives them; with SSE2 both fields are compared with "." in one instruction.
+inline void pressedButtonsOfTwo(const char* first, const char* second, std::size_t& pressedFirst,
+                                std::size_t& pressedSecond) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i fields =
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+  const auto released =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(fields, _mm_set1_epi8('.'))));
+  pressedFirst = ~released & 0xFF;
+  pressedSecond = (~released >> 8) & 0xFF;
+#else
+  pressedFirst = pressedButtons(first);
+  pressedSecond = pressedButtons(second);
+#endif
+}
+
 }  // namespace detail
 
 // Frame lines are nearly every line of a movie. The usual one, two gamepads that are both on
@@ -87,8 +109,9 @@ inline void convertFrameLine(std::string_view line, std::ostream& output, int ga
     char* const converted = PutArea::next(buffer);
     if (converted != nullptr &&
         static_cast<std::size_t>(PutArea::end(buffer) - converted) >= kStandardSize) {
-      const std::size_t first = pressedButtons(line.data() + kFirstField);
-      const std::size_t second = pressedButtons(line.data() + kSecondField);
+      std::size_t first = 0;
+      std::size_t second = 0;
+      pressedButtonsOfTwo(line.data() + kFirstField, line.data() + kSecondField, first, second);
       const char command = line[1] == 'r' ? '1' : '0';
       converted[0] = '|';
       converted[1] = command;

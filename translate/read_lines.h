@@ -18,7 +18,7 @@ namespace reelwright::translate {
 
 // Bytes asked of the input per read: small enough that the bytes just read are still in the
 // processor's cache when they are converted.
-inline constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
+inline constexpr std::size_t kReadChunkBytes = std::size_t{128} << 10;
 
 enum class ReadEnd {
   endOfInput,  // the whole input, up to its end or a Ctrl-Z byte, was handed over
