@@ -154,6 +154,9 @@ def main():
 
         memories = [r[4] for r in results]
         print()
+        if sorted(options.frames) != [1_000_000, 10_000_000]:
+            print("Targets are set for movies of 1 and 10 million frames; not judged at these sizes.")
+            return
         print("Targets:")
         print("- %s frames in at most %.1f times cp: %.2f, %s" % (
             format(frames, ","), RATIO_TARGET, ratio, "met" if ratio <= RATIO_TARGET else "NOT met"))
