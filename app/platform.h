@@ -4,8 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace reelwright::app {
+
+// The program's arguments, the program name first: on Windows taken from the wide command
+// line and converted to UTF-8, elsewhere `argv` as it is.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The file system path named by `path`.
 std::filesystem::path pathFromText(const std::string& path);

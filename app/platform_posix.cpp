@@ -11,6 +11,10 @@
 
 namespace reelwright::app {
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 std::filesystem::path pathFromText(const std::string& path) { return std::filesystem::path(path); }
 
 void writeConsolePath(const std::string& path) { std::cout << path; }

@@ -1,3 +1,107 @@
-// Windows console and paths.
+// Windows: the command line, paths and console text in their wide-character form, so names
+// beyond ASCII (accents, Japanese) work whatever the ANSI code page is. Paths are held as
+// UTF-8 inside the program and widened only where they meet the system.
 #ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/platform.h"
+
+namespace reelwright::app {
+namespace {
+
+std::wstring widened(const std::string& text) {
+  if (text.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string narrowed(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                      nullptr, nullptr);
+  return text;
+}
+
+// True when the handle is a console window rather than a pipe or a file.
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool isWhitespace(wchar_t c) {
+  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+}
+
+}  // namespace
+
+std::vector<std::string> commandLineArguments(int, char**) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(narrowed(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::filesystem::path pathFromText(const std::string& path) {
+  return std::filesystem::path(widened(path));
+}
+
+void writeConsolePath(const std::string& path) {
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!isConsole(console)) {
+    std::cout << path;  // a pipe or a file gets UTF-8
+    return;
+  }
+  std::cout.flush();
+  const std::wstring wide = widened(path);
+  DWORD written = 0;
+  WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+std::string readConsoleWord() {
+  const HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
+  if (!isConsole(console)) {
+    std::string word;  // a pipe or a file is taken as UTF-8
+    std::cin >> word;
+    return word;
+  }
+  // One character per call: the console keeps the rest of the typed line for the next prompt,
+  // so two paths typed on one line answer both prompts, as they do from a pipe.
+  std::wstring word;
+  wchar_t c = 0;
+  DWORD got = 0;
+  while (ReadConsoleW(console, &c, 1, &got, nullptr) != 0 && got == 1) {
+    if (isWhitespace(c)) {
+      if (word.empty()) continue;
+      break;
+    }
+    word.push_back(c);
+  }
+  return narrowed(word);
+}
+
+void waitForKeyPress() {
+  std::cout.flush();
+  std::system("pause");
+}
+
+}  // namespace reelwright::app
+
 #endif

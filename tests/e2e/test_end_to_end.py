@@ -35,7 +35,8 @@ WRITE_FAILED = "Error: Can't write the output file. The output file is incomplet
 VERSION_REJECTED = "Error: .BKM movie version must always be v0.0.1\n"
 PLATFORM_REJECTED = "Error: Only NES movies can be converted; this movie is for another system.\n"
 SAVESTATE_REJECTED = "Movies that begin with a savestate are not supported."
-WINDOWS_PAUSE = "Press any key to continue . . . "
+# The prompt of the shell's "pause": Windows' own, and Wine's.
+WINDOWS_PAUSES = ("Press any key to continue . . . ", "Press any key to continue... ")
 
 OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False)
 
@@ -52,26 +53,31 @@ class Run:
         self.status = completed.returncode
         console = completed.stdout.decode("utf-8", "replace")
         if OPTIONS.windows:
-            # A Windows console ends lines with CR LF, and "pause" adds its own prompt.
+            # A Windows console ends lines with CR LF, and "pause" adds its own prompt last.
             console = console.replace("\r\n", "\n")
-            if console.endswith(WINDOWS_PAUSE):
-                console = console[: -len(WINDOWS_PAUSE)]
-            console = console.rstrip("\n") + "\n" if console.endswith("\n\n") else console
+            for pause in WINDOWS_PAUSES:
+                if console.endswith(pause):
+                    console = console[: -len(pause)]
         self.console = console
 
 
 def run_tool(folder, arguments, keyboard=None, **popen):
+    # The console is captured through files, not pipes: a runner such as Wine may leave
+    # background processes that inherit the descriptors, and a pipe would then never end.
     command = OPTIONS.runner + [OPTIONS.exe] + arguments
-    completed = subprocess.run(
-        command,
-        cwd=folder,
-        input=keyboard,
-        stdin=None if keyboard is not None else subprocess.DEVNULL,
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
-        timeout=120,
-        **popen,
-    )
+    with tempfile.TemporaryFile() as console, tempfile.TemporaryFile() as errors:
+        completed = subprocess.run(
+            command,
+            cwd=folder,
+            input=keyboard,
+            stdin=None if keyboard is not None else subprocess.DEVNULL,
+            stdout=console,
+            stderr=errors,
+            timeout=120,
+            **popen,
+        )
+        console.seek(0)
+        completed.stdout = console.read()
     return Run(completed)
 
 
@@ -123,8 +129,6 @@ class EndToEnd(unittest.TestCase):
                 run = run_tool(self.folder, [name + ".bkm", name + ".out.fm2"])
                 self.assertEqual(self.read(name + ".out.fm2"), fixture(name + ".fm2"))
                 self.assertEqual(self.read(name + ".bkm"), fixture(name + ".bkm"))
-                if OPTIONS.windows and not outcome.endswith("\n"):
-                    outcome += "\n"  # pause starts on the line after the savestate message
                 self.assert_run(run, echoed(name + ".bkm", name + ".out.fm2") + outcome)
 
     def test_output_path_from_arguments(self):
@@ -137,6 +141,21 @@ class EndToEnd(unittest.TestCase):
         self.assert_run(run, echoed("run.bkm", "two") + SUCCESS)
         self.assertEqual(self.read("two"), fixture("typical.fm2"))
         self.assertFalse(os.path.exists(self.path("three")))
+
+    def test_paths_beyond_ascii(self):
+        # Names as users give them: accents and Japanese, and a space (fine as an argument).
+        name = "\u30e0\u30fc\u30d3\u30fc \u00e9.bkm"
+        self.put(name, fixture("typical.bkm"))
+        run = run_tool(self.folder, [name])
+        self.assert_run(run, echoed(name, name + ".fm2") + SUCCESS)
+        self.assertEqual(self.read(name + ".fm2"), fixture("typical.fm2"))
+
+        typed = "\u00e9t\u00e9.bkm"
+        self.put(typed, fixture("fourscore.bkm"))
+        keyboard = (typed + "\n\u30e0.fm2\n").encode("utf-8")
+        run = run_tool(self.folder, [], keyboard=keyboard)
+        self.assert_run(run, BANNER + "Input file: Output file: " + SUCCESS)
+        self.assertEqual(self.read("\u30e0.fm2"), fixture("fourscore.fm2"))
 
     def test_paths_typed_at_the_prompts(self):
         self.put("typed.bkm", fixture("typical.bkm"))
@@ -167,7 +186,9 @@ class EndToEnd(unittest.TestCase):
         self.put("locked.fm2", b"keep")
         os.chmod(self.path("locked.fm2"), 0o444)
         popen = {}
-        if not OPTIONS.windows and os.geteuid() == 0:
+        if OPTIONS.windows and os.geteuid() == 0:
+            self.skipTest("Wine run as root opens a read-only file for writing")
+        if os.geteuid() == 0:
             # Root may write a read-only file: run the tool as an unprivileged user instead.
             setpriv = shutil.which("setpriv")
             if setpriv is None:
@@ -198,23 +219,21 @@ class EndToEnd(unittest.TestCase):
         self.put("in.bkm", movie)
         os.mkdir(self.path("sub"))
         spellings = ["in.bkm", "./in.bkm", self.path("in.bkm"), "sub/../in.bkm"]
+        os.symlink("in.bkm", self.path("link.bkm"))
+        os.link(self.path("in.bkm"), self.path("hard.bkm"))
+        spellings += ["link.bkm", "hard.bkm"]
         if OPTIONS.windows:
-            spellings += [".\\in.bkm", "IN.BKM"]
-        else:
-            os.symlink("in.bkm", self.path("link.bkm"))
-            os.link(self.path("in.bkm"), self.path("hard.bkm"))
-            spellings += ["link.bkm", "hard.bkm"]
+            spellings += [".\\in.bkm", "sub\\..\\in.bkm", "IN.BKM"]
         for output in spellings:
             with self.subTest(output):
                 run = run_tool(self.folder, ["in.bkm", output])
                 self.assert_run(run, echoed("in.bkm", output) + SAME_FILE)
                 self.assertEqual(self.read("in.bkm"), movie)
 
-        if not OPTIONS.windows:
-            # The other way round: the input named through the link.
-            run = run_tool(self.folder, ["link.bkm", "in.bkm"])
-            self.assert_run(run, echoed("link.bkm", "in.bkm") + SAME_FILE)
-            self.assertEqual(self.read("in.bkm"), movie)
+        # The other way round: the input named through the link.
+        run = run_tool(self.folder, ["link.bkm", "in.bkm"])
+        self.assert_run(run, echoed("link.bkm", "in.bkm") + SAME_FILE)
+        self.assertEqual(self.read("in.bkm"), movie)
 
     def test_directory_as_input(self):
         os.mkdir(self.path("movies"))
