@@ -90,6 +90,9 @@ std::string readConsoleWord() {
   while (ReadConsoleW(console, &c, 1, &got, nullptr) != 0 && got == 1) {
     if (isWhitespace(c)) {
       if (word.empty()) continue;
+      // A line typed at the console ends in CR LF: take the LF too, so the Enter that ended
+      // the path is not left over for the final wait to take as its key press.
+      if (c == L'\r') ReadConsoleW(console, &c, 1, &got, nullptr);
       break;
     }
     word.push_back(c);
@@ -99,6 +102,9 @@ std::string readConsoleWord() {
 
 void waitForKeyPress() {
   std::cout.flush();
+  // Keys typed before the prompt (during the translation) do not end the wait unseen.
+  const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
+  if (isConsole(keyboard)) FlushConsoleInputBuffer(keyboard);
   std::system("pause");
 }
 

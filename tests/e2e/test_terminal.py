@@ -2,11 +2,15 @@
 """The console dialogue at a real terminal, as a person meets it: reelwright runs in tmux,
 send-keys types, capture-pane reads the screen.
 
-Usage: test_terminal.py --exe PATH
+Usage: test_terminal.py --exe PATH [--runner "wine" --windows]
+
+With --windows the program is a Windows build: Wine gives it the terminal as its console, and
+the final wait is the shell's "pause" with its own prompt.
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -16,6 +20,7 @@ import unittest
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 EXE = None
+RUNNER = ""
 RULE = "-" * 60
 BANNER_LINES = [
     RULE,
@@ -26,6 +31,7 @@ BANNER_LINES = [
     "",
 ]
 PROMPT = "Press any key to continue . . ."
+WINE_PAUSE = "Press any key to continue..."
 
 
 class Terminal:
@@ -100,7 +106,7 @@ class AtATerminal(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def start(self, arguments=""):
-        self.terminal = Terminal(self.folder, "%s %s" % (EXE, arguments))
+        self.terminal = Terminal(self.folder, "%s %s %s" % (RUNNER, shlex.quote(EXE), arguments))
         return self.terminal
 
     def read(self, name):
@@ -117,7 +123,7 @@ class AtATerminal(unittest.TestCase):
 
     def test_paths_typed_at_the_prompts(self):
         terminal = self.start()
-        terminal.wait_for("Input file:")
+        terminal.wait_for("Input file:", seconds=60)
         self.assertEqual(terminal.lines(), BANNER_LINES + ["Input file:"])
         terminal.type("movie.bkm", "Enter")
         terminal.wait_for("Output file:")
@@ -133,36 +139,54 @@ class AtATerminal(unittest.TestCase):
         with open(os.path.join(FIXTURES, "typical.fm2"), "rb") as f:
             self.assertEqual(self.read("out.fm2"), f.read())
 
-    def test_one_argument(self):
-        terminal = self.start("movie.bkm")
+    def test_paths_beyond_ascii_typed_at_the_prompts(self):
+        shutil.copy(os.path.join(FIXTURES, "fourscore.bkm"),
+                    os.path.join(self.folder, "\u30e0\u30fc\u30d3\u30fc.bkm"))
+        terminal = self.start()
+        terminal.wait_for("Input file:", seconds=60)
+        terminal.type("\u30e0\u30fc\u30d3\u30fc.bkm", "Enter")
+        terminal.wait_for("Output file:")
+        terminal.type("\u51fa\u529b.fm2", "Enter")
         terminal.wait_for(PROMPT)
-        self.assertEqual(terminal.lines(), BANNER_LINES + [
-            "Input file: movie.bkm",
-            "Output file: movie.bkm.fm2",
+        self.assertEqual(terminal.lines()[-4:], [
+            "Input file: \u30e0\u30fc\u30d3\u30fc.bkm",
+            "Output file: \u51fa\u529b.fm2",
             "Output file written successfully.",
             PROMPT,
         ])
         self.assert_waits_then_exits_on_one_key(terminal)
+        with open(os.path.join(FIXTURES, "fourscore.fm2"), "rb") as f:
+            self.assertEqual(self.read("\u51fa\u529b.fm2"), f.read())
 
-    def test_missing_input_file(self):
-        terminal = self.start("missing.bkm out.fm2")
-        terminal.wait_for(PROMPT)
-        self.assertEqual(terminal.lines(), BANNER_LINES + [
-            "Input file: missing.bkm",
-            "Output file: out.fm2",
-            "Error: Can't open input file.",
-            PROMPT,
-        ])
-        self.assert_waits_then_exits_on_one_key(terminal)
-        self.assertEqual(self.read("out.fm2"), b"")
+    def test_paths_from_arguments(self):
+        cases = [
+            ("movie.bkm", ["Input file: movie.bkm", "Output file: movie.bkm.fm2",
+                           "Output file written successfully."]),
+            ("missing.bkm out.fm2", ["Input file: missing.bkm", "Output file: out.fm2",
+                                     "Error: Can't open input file."]),
+        ]
+        for arguments, shown in cases:
+            with self.subTest(arguments):
+                terminal = self.start(arguments)
+                terminal.wait_for(PROMPT)
+                self.assertEqual(terminal.lines(), BANNER_LINES + shown + [PROMPT])
+                self.assert_waits_then_exits_on_one_key(terminal)
+                terminal.close()
+                os.remove(terminal.status_file)
+        self.assertEqual(self.read("out.fm2"), b"")  # created, though the input is missing
 
 
 def main():
-    global EXE
+    global EXE, RUNNER, PROMPT
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--runner", default="", help="command that runs the executable, e.g. wine")
+    parser.add_argument("--windows", action="store_true", help="the executable is a Windows build")
     options, rest = parser.parse_known_args()
     EXE = os.path.abspath(options.exe)
+    RUNNER = options.runner
+    if options.windows:
+        PROMPT = WINE_PAUSE
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
