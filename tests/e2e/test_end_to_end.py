@@ -189,10 +189,7 @@ class EndToEnd(unittest.TestCase):
         if OPTIONS.windows and os.geteuid() == 0:
             self.skipTest("Wine run as root opens a read-only file for writing")
         if os.geteuid() == 0:
-            # Root may write a read-only file: run the tool as an unprivileged user instead.
-            setpriv = shutil.which("setpriv")
-            if setpriv is None:
-                self.skipTest("running as root without setpriv: a read-only file is still writable")
+            # Root may write a read-only file: run the tool as the unprivileged user "nobody".
             os.chmod(self.folder, 0o755)
             os.chmod(self.path("in.bkm"), 0o644)
             popen["user"] = 65534
