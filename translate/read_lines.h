@@ -114,7 +114,9 @@ ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
     const std::size_t partial = filled - lineStart;
     const std::size_t front =
         (detail::kReadAlignment - partial % detail::kReadAlignment) % detail::kReadAlignment;
-    std::memmove(buffer.data + front, buffer.data + lineStart, partial);
+    // A line longer than a read is already in place: it is not moved again for every read,
+    // which would make a huge line cost quadratic time.
+    if (lineStart != front) std::memmove(buffer.data + front, buffer.data + lineStart, partial);
     lineStart = front;
     filled = front + partial;
     std::size_t wanted = buffer.capacity;
