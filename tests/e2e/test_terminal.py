@@ -122,41 +122,33 @@ class AtATerminal(unittest.TestCase):
         self.assertNotIn("x", terminal.lines()[-1], "the key pressed was echoed")
 
     def test_paths_typed_at_the_prompts(self):
-        terminal = self.start()
-        terminal.wait_for("Input file:", seconds=60)
-        self.assertEqual(terminal.lines(), BANNER_LINES + ["Input file:"])
-        terminal.type("movie.bkm", "Enter")
-        terminal.wait_for("Output file:")
-        terminal.type("out.fm2", "Enter")
-        terminal.wait_for(PROMPT)
-        self.assertEqual(terminal.lines(), BANNER_LINES + [
-            "Input file: movie.bkm",
-            "Output file: out.fm2",
-            "Output file written successfully.",
-            PROMPT,
-        ])
-        self.assert_waits_then_exits_on_one_key(terminal)
-        with open(os.path.join(FIXTURES, "typical.fm2"), "rb") as f:
-            self.assertEqual(self.read("out.fm2"), f.read())
-
-    def test_paths_beyond_ascii_typed_at_the_prompts(self):
-        shutil.copy(os.path.join(FIXTURES, "fourscore.bkm"),
-                    os.path.join(self.folder, "\u30e0\u30fc\u30d3\u30fc.bkm"))
-        terminal = self.start()
-        terminal.wait_for("Input file:", seconds=60)
-        terminal.type("\u30e0\u30fc\u30d3\u30fc.bkm", "Enter")
-        terminal.wait_for("Output file:")
-        terminal.type("\u51fa\u529b.fm2", "Enter")
-        terminal.wait_for(PROMPT)
-        self.assertEqual(terminal.lines()[-4:], [
-            "Input file: \u30e0\u30fc\u30d3\u30fc.bkm",
-            "Output file: \u51fa\u529b.fm2",
-            "Output file written successfully.",
-            PROMPT,
-        ])
-        self.assert_waits_then_exits_on_one_key(terminal)
-        with open(os.path.join(FIXTURES, "fourscore.fm2"), "rb") as f:
-            self.assertEqual(self.read("\u51fa\u529b.fm2"), f.read())
+        # Plain names, and names beyond ASCII (read as wide characters at a Windows console).
+        cases = [
+            ("movie.bkm", "out.fm2", "typical"),
+            ("\u30e0\u30fc\u30d3\u30fc.bkm", "\u51fa\u529b.fm2", "fourscore"),
+        ]
+        for typed_input, typed_output, movie in cases:
+            with self.subTest(typed_input):
+                shutil.copy(os.path.join(FIXTURES, movie + ".bkm"),
+                            os.path.join(self.folder, typed_input))
+                terminal = self.start()
+                terminal.wait_for("Input file:", seconds=60)
+                self.assertEqual(terminal.lines(), BANNER_LINES + ["Input file:"])
+                terminal.type(typed_input, "Enter")
+                terminal.wait_for("Output file:")
+                terminal.type(typed_output, "Enter")
+                terminal.wait_for(PROMPT)
+                self.assertEqual(terminal.lines(), BANNER_LINES + [
+                    "Input file: " + typed_input,
+                    "Output file: " + typed_output,
+                    "Output file written successfully.",
+                    PROMPT,
+                ])
+                self.assert_waits_then_exits_on_one_key(terminal)
+                with open(os.path.join(FIXTURES, movie + ".fm2"), "rb") as f:
+                    self.assertEqual(self.read(typed_output), f.read())
+                terminal.close()
+                os.remove(terminal.status_file)
 
     def test_paths_from_arguments(self):
         cases = [
