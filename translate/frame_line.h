@@ -105,10 +105,7 @@ inline void convertFrameLine(std::string_view line, std::ostream& output, int ga
   constexpr std::size_t kSecondField = kFirstField + kFieldStride;
   constexpr std::size_t kStandardSize = kSecondField + kFieldStride + 1;
   if (gamepadCount == kStandardGamepads && line.size() >= kSecondField + kButtons) {
-    std::streambuf& buffer = *output.rdbuf();
-    char* const converted = PutArea::next(buffer);
-    if (converted != nullptr &&
-        static_cast<std::size_t>(PutArea::end(buffer) - converted) >= kStandardSize) {
+    if (char* const converted = reserveOutput(output, kStandardSize)) {
       std::size_t first = 0;
       std::size_t second = 0;
       pressedButtonsOfTwo(line.data() + kFirstField, line.data() + kSecondField, first, second);
@@ -121,7 +118,7 @@ inline void convertFrameLine(std::string_view line, std::ostream& output, int ga
       std::memcpy(converted + kSecondField, kFm2Fields[second].data(), kButtons);
       converted[kStandardSize - 2] = '|';
       converted[kStandardSize - 1] = '|';
-      PutArea::advance(buffer, static_cast<int>(kStandardSize));
+      advanceOutput(output, kStandardSize);
       return;
     }
   }
