@@ -45,17 +45,29 @@ inline constexpr std::size_t kFieldStride = kButtons + 1;  // eight buttons and 
 inline constexpr std::array<std::size_t, kButtons> kBkmOffsets = {3, 2, 1, 0, 5, 4, 6, 7};
 inline constexpr std::array<char, kButtons> kFm2Letters = {'R', 'L', 'D', 'U', 'T', 'S', 'B', 'A'};
 
+// A table row: the FM2 field and the "|" after it, padded with "|" to 16 bytes so that the
+// row can be copied as one 16-byte piece.
+inline constexpr std::size_t kFieldRow = 16;
+
 // The FM2 field for every set of pressed buttons: bit i of the index is BKM button i.
-constexpr std::array<std::array<char, kButtons>, 256> makeFm2Fields() {
-  std::array<std::array<char, kButtons>, 256> fields{};
+constexpr std::array<std::array<char, kFieldRow>, 256> makeFm2Fields() {
+  std::array<std::array<char, kFieldRow>, 256> fields{};
   for (std::size_t pressed = 0; pressed < 256; ++pressed) {
     for (std::size_t k = 0; k < kButtons; ++k) {
       fields[pressed][k] = (pressed >> kBkmOffsets[k]) & 1 ? kFm2Letters[k] : '.';
     }
+    for (std::size_t k = kButtons; k < kFieldRow; ++k) fields[pressed][k] = '|';
   }
   return fields;
 }
-inline constexpr std::array<std::array<char, kButtons>, 256> kFm2Fields = makeFm2Fields();
+
+alignas(kFieldRow) inline constexpr std::array<std::array<char, kFieldRow>, 256> kFm2Fields =
+    makeFm2Fields();
+
+// "|", the FM2 command field and "|" for no command and for a reset, with one byte more so
+// that each is copied as one 4-byte piece.
+inline constexpr std::array<std::array<char, 4>, 2> kCommandFields = {
+    {{'|', '0', '|', '|'}, {'|', '1', '|', '|'}}};
 
 // Which of the eight buttons of the BKM field at `field` are pressed (any byte but "."), as
 // bit i for byte i. Computed on the whole field as one word, so no branch depends on the
@@ -105,20 +117,21 @@ inline void convertFrameLine(std::string_view line, std::ostream& output, int ga
   constexpr std::size_t kSecondField = kFirstField + kFieldStride;
   constexpr std::size_t kStandardSize = kSecondField + kFieldStride + 1;
   if (gamepadCount == kStandardGamepads && line.size() >= kSecondField + kButtons) {
-    if (char* const converted = reserveOutput(output, kStandardSize)) {
+    // Three overlapping copies: "|", the command and "|" (with one byte more), then each
+    // gamepad's 16-byte table row, whose "|" padding gives the separators. The second row
+    // overwrites the first row's padding; the second row's own padding lies past the line,
+    // in room that was checked but is not committed, and whatever is written next replaces
+    // it.
+    std::streambuf& buffer = *output.rdbuf();
+    if (hasRoom(buffer, kSecondField + kFieldRow)) {
+      char* const converted = nextOutput(buffer);
       std::size_t first = 0;
       std::size_t second = 0;
       pressedButtonsOfTwo(line.data() + kFirstField, line.data() + kSecondField, first, second);
-      const char command = line[1] == 'r' ? '1' : '0';
-      converted[0] = '|';
-      converted[1] = command;
-      converted[2] = '|';
-      std::memcpy(converted + kFirstField, kFm2Fields[first].data(), kButtons);
-      converted[kSecondField - 1] = '|';
-      std::memcpy(converted + kSecondField, kFm2Fields[second].data(), kButtons);
-      converted[kStandardSize - 2] = '|';
-      converted[kStandardSize - 1] = '|';
-      advanceOutput(output, kStandardSize);
+      std::memcpy(converted, kCommandFields[line[1] == 'r'].data(), kCommandFields[0].size());
+      std::memcpy(converted + kFirstField, kFm2Fields[first].data(), kFieldRow);
+      std::memcpy(converted + kSecondField, kFm2Fields[second].data(), kFieldRow);
+      advanceOutput(buffer, kStandardSize);
       return;
     }
   }

@@ -28,35 +28,38 @@ inline constexpr std::size_t kDirectCopyLimit = 4096;
 
 }  // namespace detail
 
-// Room for `count` bytes in the buffer behind `output`, or nullptr when it has less; bytes
-// placed there are written by advanceOutput.
-inline char* reserveOutput(std::ostream& output, std::size_t count) {
-  std::streambuf& buffer = *output.rdbuf();
-  char* const next = detail::PutArea::next(buffer);
-  if (next == nullptr || static_cast<std::size_t>(detail::PutArea::end(buffer) - next) < count) {
-    return nullptr;
-  }
-  return next;
+// Bytes are placed straight into a stream buffer's put area: when hasRoom says they fit, they
+// are copied to nextOutput and committed with advanceOutput. Callers take the buffer from the
+// stream once, as to the compiler a byte stored into the put area could be the stream's own
+// pointer to its buffer, which it would then load again.
+inline bool hasRoom(std::streambuf& buffer, std::size_t count) {
+  return static_cast<std::size_t>(detail::PutArea::end(buffer) - detail::PutArea::next(buffer)) >=
+         count;
 }
 
-// Commits `count` bytes placed at the pointer reserveOutput returned.
-inline void advanceOutput(std::ostream& output, std::size_t count) {
-  detail::PutArea::advance(*output.rdbuf(), static_cast<int>(count));
+inline char* nextOutput(std::streambuf& buffer) { return detail::PutArea::next(buffer); }
+
+inline void advanceOutput(std::streambuf& buffer, std::size_t count) {
+  detail::PutArea::advance(buffer, static_cast<int>(count));
+}
+
+// Writes `text` to `output`, whose buffer is `buffer`, unchanged; sets badbit on `output`
+// when not all of it was taken. A frame line is nearly every line of a movie, so the usual
+// write is a copy of a few dozen bytes into the buffer, with no virtual call; only a full
+// buffer goes through sputn.
+inline void writeText(std::ostream& output, std::streambuf& buffer, std::string_view text) {
+  if (!text.empty() && text.size() <= detail::kDirectCopyLimit && hasRoom(buffer, text.size())) {
+    std::memcpy(nextOutput(buffer), text.data(), text.size());
+    advanceOutput(buffer, text.size());
+    return;
+  }
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (buffer.sputn(text.data(), size) != size) output.setstate(std::ios::badbit);
 }
 
 // Writes `text` to `output` unchanged; sets badbit on `output` when not all of it was taken.
-// A frame line is nearly every line of a movie, so the usual write is a copy of a few dozen
-// bytes into the buffer, with no virtual call; only a full buffer goes through sputn.
 inline void writeText(std::ostream& output, std::string_view text) {
-  if (!text.empty() && text.size() <= detail::kDirectCopyLimit) {
-    if (char* room = reserveOutput(output, text.size())) {
-      std::memcpy(room, text.data(), text.size());
-      advanceOutput(output, text.size());
-      return;
-    }
-  }
-  const auto size = static_cast<std::streamsize>(text.size());
-  if (output.rdbuf()->sputn(text.data(), size) != size) output.setstate(std::ios::badbit);
+  writeText(output, *output.rdbuf(), text);
 }
 
 // Writes `text` followed by the FM2 line end.

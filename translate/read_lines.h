@@ -16,9 +16,10 @@
 
 namespace reelwright::translate {
 
-// Bytes asked of the input per read: small enough that the bytes just read are still in the
-// processor's cache when they are converted.
-inline constexpr std::size_t kReadChunkBytes = std::size_t{128} << 10;
+// Bytes asked of the input per read: few enough that the bytes just read are still in the
+// processor's cache when they are converted, and enough that a movie of hundreds of megabytes
+// takes only hundreds of reads.
+inline constexpr std::size_t kReadChunkBytes = std::size_t{512} << 10;
 
 enum class ReadEnd {
   endOfInput,  // the whole input, up to its end or a Ctrl-Z byte, was handed over
@@ -141,21 +142,22 @@ ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
       ended = true;
     }
 
-    // Line feeds are found 64 bytes at a time, as a bit mask; bits past `filled` (the zeroed
-    // margin, or what an earlier read left there) are masked off.
-    for (std::size_t block = scanFrom; block < filled; block += detail::kScanBlock) {
-      std::uint64_t lineFeeds = detail::lineFeedsIn(data + block);
-      if (filled - block < detail::kScanBlock) {
-        lineFeeds &= (std::uint64_t{1} << (filled - block)) - 1;
-      }
-      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
-        const std::size_t lineFeed = block + static_cast<std::size_t>(std::countr_zero(lineFeeds));
-        std::string_view line(data + lineStart, lineFeed - lineStart);
-        lineStart = lineFeed + 1;
+    // Line feeds are found 64 bytes at a time, as a bit mask. The 64 bytes after `filled`
+    // are zeroed first, so the last block needs no mask of its own.
+    std::memset(data + filled, 0, detail::kScanBlock);
+    const char* lineBegin = data + lineStart;
+    const char* const end = data + filled;
+    for (const char* block = data + scanFrom; block < end; block += detail::kScanBlock) {
+      for (std::uint64_t lineFeeds = detail::lineFeedsIn(block); lineFeeds != 0;
+           lineFeeds &= lineFeeds - 1) {
+        const char* const lineFeed = block + static_cast<unsigned>(std::countr_zero(lineFeeds));
+        std::string_view line(lineBegin, static_cast<std::size_t>(lineFeed - lineBegin));
+        lineBegin = lineFeed + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!handleLine(line)) return ReadEnd::stopped;
       }
     }
+    lineStart = static_cast<std::size_t>(lineBegin - data);
   }
   if (!handleLine(std::string_view(buffer.data + lineStart, filled - lineStart))) {
     return ReadEnd::stopped;

@@ -176,11 +176,13 @@ void translateMovie(std::istream& input, std::ostream& output) {
   std::string_view rejection;
 
   // Frame lines are nearly every line of a movie; only they are handled inline here.
+  std::streambuf& outputBuffer = *output.rdbuf();
+  const std::ios& outputState = output;
   const auto translateLine = [&](std::string_view line) {
     if (line.size() > 1 && line[0] == '|') {
       convertFrameLine(line, output, gamepadCount);
-      writeText(output, kLineEnd);
-      return output.good();
+      writeText(output, outputBuffer, kLineEnd);
+      return outputState.good();
     }
     if (line.empty()) return true;
     return translateHeaderLine(line, output, gamepadCount, rejection);

@@ -136,6 +136,62 @@ TEST(TranslateMovie, FourScoreSwitchesFrameLines) {
                                "|0|...U....|..D.....||\r\n");
 }
 
+// A stream buffer with a put area of a chosen size that keeps what it drains, so that the
+// put area ends at every place within a frame line in turn.
+class SmallAreaBuffer : public std::streambuf {
+ public:
+  explicit SmallAreaBuffer(std::size_t size) : area_(size, '\0') { reset(); }
+  std::string text() {
+    drain();
+    return drained_;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    drain();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  void reset() { setp(area_.data(), area_.data() + area_.size()); }
+  void drain() {
+    drained_.append(pbase(), pptr());
+    reset();
+  }
+
+  std::string area_;
+  std::string drained_;
+};
+
+TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBuffer) {
+  std::string movie;
+  std::string expected = kHeader;
+  const std::string frames[][2] = {
+      {"|.|........|........|........|........|", "|0|........|........||"},
+      {"|r|UDLRsSBA|........|", "|1|RLDUTSBA|........||"},
+      {"|.|...R...A|U.L.s.B.|", "|0|R......A|.L.U.SB.||"},
+      {"|.|........|.D.R.S.A|", "|0|........|R.D.T..A||"},
+  };
+  for (int i = 0; i < 12; ++i) {
+    movie += frames[i % 4][0] + "\r\n";
+    expected += frames[i % 4][1] + "\r\n";
+  }
+  for (std::size_t size = 1; size <= 64; ++size) {
+    SCOPED_TRACE(size);
+    testing::ConsoleCapture console;
+    std::istringstream input(movie);
+    SmallAreaBuffer buffer(size);
+    std::ostream output(&buffer);
+    translateMovie(input, output);
+    EXPECT_EQ(buffer.text(), expected);
+    EXPECT_EQ(console.text(), kSuccess);
+  }
+}
+
 TEST(TranslateMovie, StreamsThatDidNotOpen) {
   testing::ConsoleCapture console;
   std::ifstream missing("/nonexistent/movie.bkm", std::ios::binary);
