@@ -63,8 +63,9 @@ inline char* aligned(char* raw) {
   return raw + ((kReadAlignment - address % kReadAlignment) % kReadAlignment);
 }
 
-// The read buffer: `capacity` bytes from an aligned start, then a zeroed margin that lets the
-// last block of a read be scanned whole. realloc lets a large buffer grow without copying.
+// The read buffer: `capacity` bytes from an aligned start, then a margin of one scan block,
+// which readLines zeroes after each read so that the last block of a read can be scanned
+// whole. realloc lets a large buffer grow without copying.
 struct ReadBuffer {
   std::unique_ptr<char[], FreeMemory> raw;
   char* data = nullptr;
@@ -84,7 +85,6 @@ inline bool resizeBuffer(ReadBuffer& buffer, std::size_t capacity, std::size_t k
   const auto newOffset = static_cast<std::size_t>(buffer.data - buffer.raw.get());
   if (newOffset != oldOffset) std::memmove(buffer.data, buffer.raw.get() + oldOffset, kept);
   buffer.capacity = capacity;
-  std::memset(buffer.data + capacity, 0, kScanBlock);
   return true;
 }
 

@@ -175,7 +175,9 @@ void translateMovie(std::istream& input, std::ostream& output) {
   int gamepadCount = kStandardGamepads;
   std::string_view rejection;
 
-  // Frame lines are nearly every line of a movie; only they are handled inline here.
+  // Frame lines are nearly every line of a movie; only they are handled inline here. The
+  // output's buffer and state are taken once: to the compiler, any byte stored into the buffer
+  // could otherwise change where the stream keeps them.
   std::streambuf& outputBuffer = *output.rdbuf();
   const std::ios& outputState = output;
   const auto translateLine = [&](std::string_view line) {
