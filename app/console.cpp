@@ -1,6 +1,7 @@
 #include "app/console.h"
 
 #include <iostream>
+#include <string_view>
 
 #include "app/platform.h"
 
@@ -8,6 +9,29 @@ namespace reelwright::app {
 namespace {
 
 constexpr const char* kRule = "------------------------------------------------------------";
+
+constexpr const char* kUsage =
+    "Converts a BizHawk movie of an NES game (.bkm) into an FCEUX movie (.fm2).\n"
+    "\n"
+    "Usage:\n"
+    "  reelwright INPUT.bkm OUTPUT.fm2   writes OUTPUT.fm2\n"
+    "  reelwright INPUT.bkm              writes INPUT.bkm.fm2 beside the movie\n"
+    "  reelwright                        asks for the input and the output path\n"
+    "  reelwright --help | --version\n"
+    "\n"
+    "A movie dropped on the program is converted as with one path. An existing output is\n"
+    "replaced only when it is empty or an FM2 movie. At the end the program waits for a key\n"
+    "press; with its input redirected (as in scripts: reelwright in.bkm out.fm2 </dev/null)\n"
+    "it never waits.\n"
+    "\n"
+    "Exit status: 0 when the output file was written successfully (warnings about the ROM\n"
+    "checksum included), 1 for every other outcome.\n"
+    "Every message and what to do about it: the table \"Console messages\" in the README.\n";
+
+// The only argument, when there is exactly one.
+std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
+  return argumentCount == 2 ? std::string_view(arguments[1]) : std::string_view();
+}
 
 std::string echoedPath(const char* prompt, std::string path) {
   std::cout << prompt;
@@ -31,6 +55,19 @@ void printBanner() {
             << kRule << '\n'
             << '\n';
 }
+
+bool asksForUsage(int argumentCount, const char* const* arguments) {
+  const std::string_view only = onlyArgument(argumentCount, arguments);
+  return only == "--help" || only == "-h" || (kSlashAsksForHelp && only == "/?");
+}
+
+bool asksForVersion(int argumentCount, const char* const* arguments) {
+  return onlyArgument(argumentCount, arguments) == "--version";
+}
+
+void printUsage() { std::cout << "Reelwright " REELWRIGHT_VERSION "\n" << kUsage; }
+
+void printVersion() { std::cout << "Reelwright " REELWRIGHT_VERSION "\n"; }
 
 std::string obtainInputPath(int argumentCount, const char* const* arguments) {
   if (argumentCount >= 2) return echoedPath("Input file: ", arguments[1]);

@@ -1,4 +1,5 @@
-// The console dialogue: the banner and how the input and output paths are obtained.
+// The console dialogue: the banner, the usage and version texts, and how the input and output
+// paths are obtained.
 #pragma once
 
 #include <string>
@@ -7,6 +8,19 @@ namespace reelwright::app {
 
 // Writes the six banner lines to standard output.
 void printBanner();
+
+// True when the arguments ask for the usage text: "--help" or "-h" (or "/?" on Windows) as the
+// only argument. With any other argument, or more than one, every argument is a path.
+bool asksForUsage(int argumentCount, const char* const* arguments);
+
+// True when "--version" is the only argument.
+bool asksForVersion(int argumentCount, const char* const* arguments);
+
+// Writes what the tool does, how to call it, where the output goes and the exit statuses.
+void printUsage();
+
+// Writes "Reelwright " and the version the build was made as, such as "Reelwright 1.1.0".
+void printVersion();
 
 // With at least one argument after the program name, returns the first and echoes it after
 // "Input file: "; otherwise prompts "Input file: " and returns the next whitespace-delimited

@@ -8,6 +8,18 @@
 
 namespace reelwright::app {
 
+// True where "/?" asks a program for help, as it does of the system's own commands.
+#ifdef _WIN32
+inline constexpr bool kSlashAsksForHelp = true;
+#else
+inline constexpr bool kSlashAsksForHelp = false;
+#endif
+
+// Called first: makes the process safe to run from scripts. Elsewhere than on Windows, a closed
+// standard descriptor is opened on /dev/null, and a write to a pipe whose reader has gone or
+// past a file-size limit fails instead of killing the process.
+void prepareProcess();
+
 // The program's arguments, the program name first: on Windows taken from the wide command
 // line and converted to UTF-8, elsewhere `argv` as it is.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
@@ -24,8 +36,10 @@ std::string readConsoleWord();
 
 // Flushes standard output, then waits for one key press. On Windows this is the shell's
 // "pause". Elsewhere, at a terminal, it prompts and reads one key without echo and without
-// needing Enter, ignoring keys typed before the prompt; when standard input is not a
-// terminal it returns at once.
+// needing Enter, ignoring keys typed before the prompt and dropping the rest of a key that
+// sends several bytes; when standard input is not a terminal, or the process is not in the
+// terminal's foreground, it returns at once. SIGTERM, SIGHUP or SIGINT during the wait puts
+// the terminal's settings back before the signal ends the process.
 void waitForKeyPress();
 
 }  // namespace reelwright::app

@@ -49,6 +49,10 @@ bool isWhitespace(wchar_t c) {
 
 }  // namespace
 
+// Windows raises no signal for a pipe whose reader has gone or a file-size limit, and a
+// missing standard handle never lends its number to a file.
+void prepareProcess() {}
+
 std::vector<std::string> commandLineArguments(int, char**) {
   std::vector<std::string> arguments;
   int count = 0;

@@ -1,10 +1,13 @@
 #include "app/run.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/console.h"
@@ -18,6 +21,9 @@ namespace {
 // costs a few hundred writes, not tens of thousands.
 constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 
+// Every FM2 movie begins so, and every file this tool has written either begins so or is empty.
+constexpr std::string_view kFm2Start = "version 3";
+
 // True when both paths exist and are the same file: the same spelling or another one, a
 // symbolic link or a hard link. Opening such an output would empty the movie before it is read.
 bool namesSameFile(const std::string& inputPath, const std::string& outputPath) {
@@ -26,36 +32,78 @@ bool namesSameFile(const std::string& inputPath, const std::string& outputPath) 
          !error;
 }
 
-void convertFiles(const std::string& inputPath, const std::string& outputPath) {
+// True when `outputPath` names a file that writing the FM2 would destroy: an existing regular
+// file that is not empty and does not begin as an FM2 movie does. That is the second of two
+// movies dropped on the program together, a ROM, or any other file named by mistake. An FM2
+// from an earlier conversion, an empty file, a device and a pipe are written as before.
+bool namesOtherFile(const std::string& outputPath) {
+  const std::filesystem::path path = pathFromText(outputPath);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size == 0) return false;
+  // A file that has bytes but can't be read is not known to be an FM2, so it is kept too.
+  std::ifstream existing(path, std::ios::binary);
+  char start[kFm2Start.size()] = {};
+  existing.read(start, static_cast<std::streamsize>(sizeof start));
+  return std::string_view(start, static_cast<std::size_t>(existing.gcount())) != kFm2Start;
+}
+
+// Opens both files and translates the movie; true when the FM2 was written successfully.
+bool convertFiles(const std::string& inputPath, const std::string& outputPath) {
   // Binary mode on both sides: the translation splits lines itself and writes CR LF itself,
-  // so the result is the same on every platform.
-  std::ifstream input(pathFromText(inputPath), std::ios::binary);
+  // so the result is the same on every platform. A folder is left unopened: some systems open
+  // it as a file that fails at the first read, but it is an input that can't be opened, as on
+  // Windows, not a movie that could not be read to its end.
+  const std::filesystem::path inputFile = pathFromText(inputPath);
+  std::error_code error;
+  std::ifstream input;
+  if (!std::filesystem::is_directory(inputFile, error)) {
+    input.open(inputFile, std::ios::binary);
+  }
 
   const std::unique_ptr<char[]> outputBuffer(new char[kOutputBufferBytes]);
   std::ofstream output;
   output.rdbuf()->pubsetbuf(outputBuffer.get(), static_cast<std::streamsize>(kOutputBufferBytes));
   output.open(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
 
-  translate::translateMovie(input, output);
+  const bool written = translate::translateMovie(input, output);
 
   if (input.is_open()) input.close();
   if (output.is_open()) output.close();
+  return written;
 }
 
 }  // namespace
 
 int runReelwright(int argumentCount, const char* const* arguments) {
+  prepareProcess();
+  if (asksForUsage(argumentCount, arguments)) {
+    printUsage();
+    return EXIT_SUCCESS;
+  }
+  if (asksForVersion(argumentCount, arguments)) {
+    printVersion();
+    return EXIT_SUCCESS;
+  }
+
   printBanner();
   const std::string inputPath = obtainInputPath(argumentCount, arguments);
   const std::string outputPath = obtainOutputPath(argumentCount, arguments, inputPath);
 
+  bool written = false;
   if (namesSameFile(inputPath, outputPath)) {
     std::cout << "Error: The output file is the input file. Choose another output file.\n";
+  } else if (namesOtherFile(outputPath)) {
+    std::cout << "Error: The output file exists and is not an FM2 movie. Choose another "
+                 "output file.\n";
   } else {
-    convertFiles(inputPath, outputPath);
+    // What the console shows so far is shown before a long conversion starts.
+    std::cout.flush();
+    written = convertFiles(inputPath, outputPath);
   }
   waitForKeyPress();
-  return 0;
+  return written ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace reelwright::app

@@ -3,9 +3,11 @@
 
 namespace reelwright::app {
 
-// Prints the banner, obtains the two paths (from `arguments` or by asking), refuses an
-// output path that names the input file, otherwise opens both files and translates the
-// movie, then waits for a key press. Returns exit status 0 in every case.
+// With "--help" or "--version" as the only argument, prints that text and returns 0. Otherwise
+// prints the banner, obtains the two paths (from `arguments` or by asking), refuses an output
+// path that names the input file or an existing file that is not an FM2 movie, otherwise opens
+// both files and translates the movie, then waits for a key press. Returns exit status 0 when
+// the output was written successfully and 1 after every other outcome.
 int runReelwright(int argumentCount, const char* const* arguments);
 
 }  // namespace reelwright::app

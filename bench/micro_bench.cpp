@@ -79,7 +79,7 @@ void BM_TranslateMovie(benchmark::State& state) {
     std::istringstream input(movie);
     DiscardBuffer discard;
     std::ostream output(&discard);
-    translateMovie(input, output);
+    benchmark::DoNotOptimize(translateMovie(input, output));
   }
   std::cout.rdbuf(saved);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(movie.size()));

@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream output;
   std::ostringstream console;
   std::streambuf* const savedConsole = std::cout.rdbuf(console.rdbuf());
-  reelwright::translate::translateMovie(input, output);
+  const bool succeeded = reelwright::translate::translateMovie(input, output);
   std::cout.rdbuf(savedConsole);
+  require(succeeded == console.view().ends_with(kOutcomes[0]), "success reported as such");
 
   // The console: any checksum warnings, then exactly one outcome.
   std::string_view said = console.view();

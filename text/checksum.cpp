@@ -3,8 +3,6 @@
 #include <array>
 #include <iostream>
 
-#include "text/text_helpers.h"
-
 namespace reelwright::text {
 namespace {
 
@@ -13,12 +11,17 @@ constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int kNotHex = -1;
 
-// Value of each byte as an upper-case hex digit, or kNotHex: a table lookup per character
-// keeps a megabytes-long value linear.
+// Value of each byte as a hex digit of either letter case, or kNotHex: the same answer as
+// upper-casing the text and looking it up in kHexDigits, without a second copy of a value
+// that may be megabytes long. A table lookup per character keeps such a value linear.
 constexpr std::array<int, 256> makeDigitValues() {
   std::array<int, 256> values{};
   values.fill(kNotHex);
-  for (int i = 0; i < 16; ++i) values[static_cast<unsigned char>(kHexDigits[i])] = i;
+  for (int i = 0; i < 16; ++i) {
+    const char digit = kHexDigits[i];
+    values[static_cast<unsigned char>(digit)] = i;
+    if (digit >= 'A') values[static_cast<unsigned char>(digit - 'A' + 'a')] = i;
+  }
   return values;
 }
 constexpr std::array<int, 256> kDigitValues = makeDigitValues();
@@ -26,16 +29,15 @@ constexpr std::array<int, 256> kDigitValues = makeDigitValues();
 }  // namespace
 
 std::string hexToBytes(std::string hexText) {
-  const std::string upper = toUpperCopy(hexText);
-  if (upper.size() % 2 != 0) {
+  if (hexText.size() % 2 != 0) {
     std::cout << "Warning: Hex string can't have an odd length.\n";
     return {};
   }
   std::string bytes;
-  bytes.reserve(upper.size() / 2);
-  for (std::size_t i = 0; i < upper.size(); i += 2) {
-    const int high = kDigitValues[static_cast<unsigned char>(upper[i])];
-    const int low = kDigitValues[static_cast<unsigned char>(upper[i + 1])];
+  bytes.reserve(hexText.size() / 2);
+  for (std::size_t i = 0; i < hexText.size(); i += 2) {
+    const int high = kDigitValues[static_cast<unsigned char>(hexText[i])];
+    const int low = kDigitValues[static_cast<unsigned char>(hexText[i + 1])];
     if (high == kNotHex || low == kNotHex) {
       std::cout << "Warning: Hex string contains a non-hex digit.\n";
       return {};

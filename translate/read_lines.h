@@ -22,10 +22,10 @@ namespace reelwright::translate {
 inline constexpr std::size_t kReadChunkBytes = std::size_t{512} << 10;
 
 enum class ReadEnd {
-  endOfInput,  // the whole input, up to its end or a Ctrl-Z byte, was handed over
-  stopped,     // the handler asked to stop
-  readError,   // the input failed before its end (an I/O error, a directory), or a line was
-               // too long to hold in memory
+  endOfInput,   // the whole input, up to its end or a Ctrl-Z byte, was handed over
+  stopped,      // the handler asked to stop
+  readError,    // the input failed before its end (an I/O error)
+  outOfMemory,  // a line was too long to hold in memory
 };
 
 namespace detail {
@@ -104,7 +104,7 @@ template <class HandleLine>
 ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
   constexpr std::size_t kUsualCapacity = 2 * kReadChunkBytes;
   detail::ReadBuffer buffer;
-  if (!detail::resizeBuffer(buffer, kUsualCapacity, 0)) return ReadEnd::readError;
+  if (!detail::resizeBuffer(buffer, kUsualCapacity, 0)) return ReadEnd::outOfMemory;
 
   std::size_t lineStart = 0;  // the line not yet ended, from here to `filled`
   std::size_t filled = 0;
@@ -127,7 +127,7 @@ ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
       wanted = std::max(2 * buffer.capacity, filled + kReadChunkBytes);
     }
     if (wanted != buffer.capacity && !detail::resizeBuffer(buffer, wanted, filled)) {
-      return ReadEnd::readError;
+      return ReadEnd::outOfMemory;
     }
 
     char* const data = buffer.data;

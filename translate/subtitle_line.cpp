@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "text/text_helpers.h"
 #include "translate/output.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -10,8 +9,6 @@
 #endif
 
 namespace reelwright::translate {
-
-using text::trimWhitespace;
 
 namespace {
 
@@ -39,9 +36,12 @@ std::size_t runEnd(std::string_view line, std::size_t from, bool wantBlank) {
 
 // The line with every tab, LF and CR turned into a space and every run of spaces into one
 // space: the same text as replacing each of those characters by a space and then two spaces
-// by one until nothing changes, built in one pass.
+// by one until nothing changes, built in one pass. It is never longer than the line, so its
+// room is taken once: growing it as it fills would, for a line of a hundred megabytes, hold up
+// to three times the line at the moment of a reallocation.
 std::string normalizedBlanks(std::string_view line) {
   std::string normalized;
+  normalized.reserve(line.size());
   std::size_t i = 0;
   while (i < line.size()) {
     const std::size_t textEnd = runEnd(line, i, false);
@@ -73,8 +73,13 @@ void convertSubtitleLine(std::string_view line, std::ostream& output) {
     separator = fields.find(' ', separator + 1);
     if (separator == std::string_view::npos) return;
   }
+  // Blanks are single spaces by now, and none follows a separator: trimming the message only
+  // drops a space at its end. It is trimmed in place, not copied, as it may be most of a
+  // very long line.
+  std::string_view message = fields.substr(separator + 1);
+  if (!message.empty() && message.back() == ' ') message.remove_suffix(1);
   writeText(output, " ");
-  writeText(output, trimWhitespace(fields.substr(separator + 1)));
+  writeText(output, message);
 }
 
 }  // namespace reelwright::translate

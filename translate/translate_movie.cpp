@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,8 @@ constexpr std::string_view kReadFailed =
     "Error: Can't read the input file. The output file is incomplete.\n";
 constexpr std::string_view kWriteFailed =
     "Error: Can't write the output file. The output file is incomplete.\n";
+constexpr std::string_view kOutOfMemory =
+    "Error: The movie has a line too long to convert. The output file is incomplete.\n";
 
 // A file stream is open when its file is; any other stream when it has a buffer and has not
 // failed.
@@ -159,14 +162,14 @@ bool translateHeaderLine(std::string_view line, std::ostream& output, int& gamep
 
 }  // namespace
 
-void translateMovie(std::istream& input, std::ostream& output) {
+bool translateMovie(std::istream& input, std::ostream& output) {
   if (!isOpen(input)) {
     std::cout << "Error: Can't open input file.\n";
-    return;
+    return false;
   }
   if (!isOpen(output)) {
     std::cout << "Error: Can't open output file.\n";
-    return;
+    return false;
   }
   writeLine(output, "version 3");
   writeLine(output, "port0 1");
@@ -190,17 +193,28 @@ void translateMovie(std::istream& input, std::ostream& output) {
     return translateHeaderLine(line, output, gamepadCount, rejection);
   };
 
-  const ReadEnd end = readLines(input, translateLine);
-  const bool written = finishOutput(output);
-  if (!written) {
-    std::cout << kWriteFailed;
-  } else if (end == ReadEnd::readError) {
-    std::cout << kReadFailed;
-  } else if (!rejection.empty()) {
-    std::cout << rejection;
-  } else {
-    std::cout << kSuccess;
+  // Only a line of hundreds of megabytes needs memory beyond the buffers taken at the start:
+  // the copies its header row or subtitle makes of it. Running out of memory there ends the
+  // translation like a read that can't go on, with the output kept as far as it got.
+  ReadEnd end = ReadEnd::outOfMemory;
+  try {
+    end = readLines(input, translateLine);
+  } catch (const std::bad_alloc&) {
+    end = ReadEnd::outOfMemory;
   }
+  const bool written = finishOutput(output);
+  std::string_view outcome = kSuccess;
+  if (!written) {
+    outcome = kWriteFailed;
+  } else if (end == ReadEnd::outOfMemory) {
+    outcome = kOutOfMemory;
+  } else if (end == ReadEnd::readError) {
+    outcome = kReadFailed;
+  } else if (!rejection.empty()) {
+    outcome = rejection;
+  }
+  std::cout << outcome;
+  return outcome == kSuccess;
 }
 
 }  // namespace reelwright::translate

@@ -11,8 +11,10 @@ namespace reelwright::translate {
 // key table, as a frame line, as a subtitle line, dropped, or copied unchanged, every line
 // ending in CR LF. Prints exactly one outcome message on standard output: success, an open
 // failure of either stream (nothing written), a rejected movie (the lines before it kept),
-// or a read or write failure (the output is incomplete). A file output is flushed and
-// closed before the outcome is decided, so success means the whole movie is on disk.
-void translateMovie(std::istream& input, std::ostream& output);
+// a read or write failure, or a line too long to hold in memory (the output is incomplete).
+// A file output is flushed and closed before the outcome is decided, so success means the
+// whole movie is on disk. Returns true for success (checksum warnings included) and false
+// for every other outcome, so the caller can report it in the exit status.
+[[nodiscard]] bool translateMovie(std::istream& input, std::ostream& output);
 
 }  // namespace reelwright::translate

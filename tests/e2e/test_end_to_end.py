@@ -4,12 +4,16 @@
 Usage: test_end_to_end.py --exe PATH [--runner "wine"] [--windows]
 
 Every run gets no standard input (so the final wait returns at once), a fresh folder and a
-time limit, and must exit with status 0. The FM2 written is compared byte for byte with the
-fixture beside the movie; the console text is compared exactly, line ends included.
+time limit. The FM2 written is compared byte for byte with the fixture beside the movie; the
+console text is compared exactly, line ends included, and so is the exit status: 0 after
+"Output file written successfully.", 1 after every other outcome.
 """
 
 import argparse
 import os
+import re
+import resource
+import signal
 import shlex
 import shutil
 import subprocess
@@ -35,10 +39,14 @@ WRITE_FAILED = "Error: Can't write the output file. The output file is incomplet
 VERSION_REJECTED = "Error: .BKM movie version must always be v0.0.1\n"
 PLATFORM_REJECTED = "Error: Only NES movies can be converted; this movie is for another system.\n"
 SAVESTATE_REJECTED = "Movies that begin with a savestate are not supported."
+NOT_AN_FM2 = "Error: The output file exists and is not an FM2 movie. Choose another output file.\n"
+OUT_OF_MEMORY = "Error: The movie has a line too long to convert. The output file is incomplete.\n"
+VERSION = "Reelwright 1.1.0\n"
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 # The prompt of the shell's "pause": Windows' own, and Wine's.
 WINDOWS_PAUSES = ("Press any key to continue . . . ", "Press any key to continue... ")
 
-OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False)
+OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False, sanitized=False)
 
 
 def fixture(name):
@@ -61,7 +69,7 @@ class Run:
         self.console = console
 
 
-def run_tool(folder, arguments, keyboard=None, **popen):
+def run_tool(folder, arguments, keyboard=None, stdout=None, **popen):
     # The console is captured through files, not pipes: a runner such as Wine may leave
     # background processes that inherit the descriptors, and a pipe would then never end.
     command = OPTIONS.runner + [OPTIONS.exe] + arguments
@@ -71,7 +79,7 @@ def run_tool(folder, arguments, keyboard=None, **popen):
             cwd=folder,
             input=keyboard,
             stdin=None if keyboard is not None else subprocess.DEVNULL,
-            stdout=console,
+            stdout=console if stdout is None else stdout,
             stderr=errors,
             timeout=120,
             **popen,
@@ -83,6 +91,28 @@ def run_tool(folder, arguments, keyboard=None, **popen):
 
 def echoed(input_path, output_path):
     return BANNER + "Input file: %s\nOutput file: %s\n" % (input_path, output_path)
+
+
+def status_of(outcome):
+    """The exit status that goes with a console outcome."""
+    return 0 if outcome.endswith(SUCCESS) else 1
+
+
+def movie_of_frames(count):
+    """A BKM movie of `count` frame lines, and the FM2 it converts to."""
+    bkm = b"MovieVersion BizHawk v0.0.1\r\nPlatform NES\r\n" + b"|.|...R...A|........|\r\n" * count
+    fm2 = b"version 3\r\nport0 1\r\nport1 1\r\n" + b"|0|R......A|........||\r\n" * count
+    return bkm, fm2
+
+
+def posix_only(test):
+    """Skips a test of POSIX behaviour (signals, limits, descriptors) for a Windows build."""
+    def wrapper(self):
+        if OPTIONS.windows:
+            self.skipTest("a POSIX case")
+        test(self)
+    wrapper.__name__ = test.__name__
+    return wrapper
 
 
 class EndToEnd(unittest.TestCase):
@@ -106,9 +136,10 @@ class EndToEnd(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def assert_run(self, run, console):
+    def assert_run(self, run, console, status=None):
+        """The console text exactly, and the exit status that goes with its outcome."""
         self.assertEqual(run.console, console)
-        self.assertEqual(run.status, 0)
+        self.assertEqual(run.status, status_of(console) if status is None else status)
 
     def test_fixtures(self):
         cases = [
@@ -183,7 +214,7 @@ class EndToEnd(unittest.TestCase):
 
     def test_read_only_output(self):
         self.put("in.bkm", fixture("typical.bkm"))
-        self.put("locked.fm2", b"keep")
+        self.put("locked.fm2", fixture("fourscore.fm2"))
         os.chmod(self.path("locked.fm2"), 0o444)
         popen = {}
         if OPTIONS.windows and os.geteuid() == 0:
@@ -197,7 +228,7 @@ class EndToEnd(unittest.TestCase):
             popen["extra_groups"] = []
         run = run_tool(self.folder, ["in.bkm", "locked.fm2"], **popen)
         self.assert_run(run, echoed("in.bkm", "locked.fm2") + CANT_OPEN_OUTPUT)
-        self.assertEqual(self.read("locked.fm2"), b"keep")
+        self.assertEqual(self.read("locked.fm2"), fixture("fourscore.fm2"))
 
     def test_files_that_are_not_movies(self):
         # The tool's own executable: lines are copied or dropped, never a crash or garbage.
@@ -209,7 +240,7 @@ class EndToEnd(unittest.TestCase):
         written = self.read("out.fm2")
         self.assertTrue(written.startswith(b"version 3\r\nport0 1\r\nport1 1\r\n"))
         self.assertEqual(written.count(b"\n"), written.count(b"\r\n"))
-        self.assertEqual(run.status, 0)
+        self.assertEqual(run.status, status_of(outcome))
 
     def test_output_naming_the_input_is_refused(self):
         movie = fixture("typical.bkm")
@@ -233,11 +264,178 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(self.read("in.bkm"), movie)
 
     def test_directory_as_input(self):
+        # A folder is an input that can't be opened, on every system, like a missing file.
         os.mkdir(self.path("movies"))
         run = run_tool(self.folder, ["movies", "out.fm2"])
-        # Windows refuses to open a folder as a file; elsewhere it opens and the read fails.
-        outcome = CANT_OPEN_INPUT if OPTIONS.windows else READ_FAILED
-        self.assert_run(run, echoed("movies", "out.fm2") + outcome)
+        self.assert_run(run, echoed("movies", "out.fm2") + CANT_OPEN_INPUT)
+        self.assertEqual(self.read("out.fm2"), b"")
+
+    def test_existing_output(self):
+        # Replaced only when it is empty or an FM2: a second movie dropped with the first, a
+        # ROM or any other file named by mistake stays as it was, and nothing is written.
+        rom = b"NES\x1a\x02\x01\x01\x00" + bytes(range(256)) * 64
+        device = "NUL" if OPTIONS.windows else "/dev/null"
+        cases = [
+            ("a second movie", "other.bkm", fixture("fourscore.bkm"), NOT_AN_FM2),
+            ("a ROM", "game.nes", rom, NOT_AN_FM2),
+            ("a text that is not an FM2", "notes.txt", b"version 2\r\n", NOT_AN_FM2),
+            ("shorter than an FM2's start", "short.fm2", b"versi", NOT_AN_FM2),
+            ("an earlier FM2", "old.fm2", fixture("fourscore.fm2"), SUCCESS),
+            ("an FM2 that is only begun", "begun.fm2", b"version 3", SUCCESS),
+            ("an empty file", "empty.fm2", b"", SUCCESS),
+            ("a device", device, None, SUCCESS),
+        ]
+        self.put("in.bkm", fixture("typical.bkm"))
+        for name, output, existing, outcome in cases:
+            with self.subTest(name):
+                if existing is not None:
+                    self.put(output, existing)
+                run = run_tool(self.folder, ["in.bkm", output])
+                self.assert_run(run, echoed("in.bkm", output) + outcome)
+                if existing is not None:
+                    kept = existing if outcome == NOT_AN_FM2 else fixture("typical.fm2")
+                    self.assertEqual(self.read(output), kept)
+                self.assertEqual(self.read("in.bkm"), fixture("typical.bkm"))
+
+    def test_two_movies_dropped_together(self):
+        # A file manager passes both paths: the second is taken as the output, and kept.
+        self.put("first.bkm", fixture("typical.bkm"))
+        self.put("second.bkm", fixture("fourscore.bkm"))
+        run = run_tool(self.folder, ["first.bkm", "second.bkm"])
+        self.assert_run(run, echoed("first.bkm", "second.bkm") + NOT_AN_FM2)
+        self.assertEqual(self.read("first.bkm"), fixture("typical.bkm"))
+        self.assertEqual(self.read("second.bkm"), fixture("fourscore.bkm"))
+
+    def test_help_and_version(self):
+        spellings = ["--help", "-h"] + (["/?"] if OPTIONS.windows else [])
+        for spelling in spellings:
+            with self.subTest(spelling):
+                run = run_tool(self.folder, [spelling])
+                self.assertEqual(run.status, 0)
+                self.assertTrue(run.console.startswith(VERSION + "Converts a BizHawk movie"))
+                for part in ["INPUT.bkm OUTPUT.fm2", "INPUT.bkm.fm2", "Exit status: 0",
+                             "1 for every other outcome", "README"]:
+                    self.assertIn(part, run.console)
+                self.assertNotIn("Input file:", run.console)
+        run = run_tool(self.folder, ["--version"])
+        self.assert_run(run, VERSION, status=0)
+        self.assertEqual(os.listdir(self.folder), [], "a file was created")
+
+        # With a second argument, or any other, the arguments are paths as before.
+        self.put("--help", fixture("typical.bkm"))
+        run = run_tool(self.folder, ["--help", "x.fm2"])
+        self.assert_run(run, echoed("--help", "x.fm2") + SUCCESS)
+        self.assertEqual(self.read("x.fm2"), fixture("typical.fm2"))
+        self.put("-x.bkm", fixture("typical.bkm"))
+        run = run_tool(self.folder, ["-x.bkm"])
+        self.assert_run(run, echoed("-x.bkm", "-x.bkm.fm2") + SUCCESS)
+        self.assertEqual(self.read("-x.bkm.fm2"), fixture("typical.fm2"))
+
+    @posix_only
+    def test_output_pipe_closed_early(self):
+        # A reader that stops after a kilobyte: the write fails, and that is reported.
+        bkm, _ = movie_of_frames(200_000)
+        self.put("in.bkm", bkm)
+        fifo = self.path("out.fm2")
+        os.mkfifo(fifo)
+
+        def read_a_little():
+            with open(fifo, "rb") as pipe:
+                pipe.read(1000)
+
+        reader = threading.Thread(target=read_a_little)
+        reader.start()
+        run = run_tool(self.folder, ["in.bkm", "out.fm2"])
+        reader.join()
+        self.assert_run(run, echoed("in.bkm", "out.fm2") + WRITE_FAILED)
+
+    @posix_only
+    def test_file_size_limit(self):
+        bkm, fm2 = movie_of_frames(200_000)
+        self.put("in.bkm", bkm)
+        limit = 1_024_000
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        run = run_tool(self.folder, ["in.bkm", "out.fm2"], preexec_fn=limited)
+        self.assert_run(run, echoed("in.bkm", "out.fm2") + WRITE_FAILED)
+        self.assertEqual(self.read("out.fm2"), fm2[:limit])
+
+    @posix_only
+    def test_console_that_cannot_be_written(self):
+        # Standard output closed, or a pipe nobody reads: the movie is converted all the same,
+        # and no console text finds its way into a file that takes a closed descriptor's place.
+        self.put("in.bkm", fixture("bad-md5.bkm"))
+
+        def close_console():
+            os.close(1)
+
+        def close_keyboard_and_console():
+            os.close(0)
+            os.close(1)
+
+        for name, preexec in [("closed", close_console), ("closed with the keyboard",
+                                                          close_keyboard_and_console)]:
+            with self.subTest(name):
+                completed = subprocess.run([OPTIONS.exe, "in.bkm", "out.fm2"], cwd=self.folder,
+                                           stdin=subprocess.DEVNULL, preexec_fn=preexec,
+                                           timeout=60)
+                self.assertEqual(completed.returncode, 0)
+                self.assertEqual(self.read("out.fm2"), fixture("bad-md5.fm2"))
+        with self.subTest("a pipe whose reader has gone"):
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            run = run_tool(self.folder, ["in.bkm", "piped.fm2"], stdout=write_end)
+            os.close(write_end)
+            self.assertEqual(run.status, 0)
+            self.assertEqual(self.read("piped.fm2"), fixture("bad-md5.fm2"))
+
+    @posix_only
+    def test_limited_memory(self):
+        if OPTIONS.sanitized:
+            self.skipTest("a sanitizer reserves more address space than the limit")
+        line = 100_000_000
+        cases = [
+            # A subtitle needs one copy of the line beyond what a copied line needs.
+            ("copied line", b"X" * line + b"\r\n", 250_000, SUCCESS),
+            ("subtitle", b"subtitle 1 2 3 4 5 " + b"ab " * (line // 3) + b"\r\n", 250_000,
+             SUCCESS),
+            ("not enough for the line", b"GameName " + b"g" * line + b"\r\n", 60_000,
+             OUT_OF_MEMORY),
+        ]
+        for name, movie, kib, outcome in cases:
+            with self.subTest(name):
+                self.put("in.bkm", movie)
+
+                def limited():
+                    resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+
+                run = run_tool(self.folder, ["in.bkm", "out.fm2"], preexec_fn=limited)
+                self.assert_run(run, echoed("in.bkm", "out.fm2") + outcome)
+                os.remove(self.path("in.bkm"))
+                os.remove(self.path("out.fm2"))
+
+    def test_converting_a_folder_with_the_readme_loop(self):
+        # The POSIX shell loop of the README, as it stands there, on a folder holding a good
+        # movie, an SNES movie and a link to a movie that is gone.
+        if OPTIONS.windows:
+            self.skipTest("the cmd loop is for Windows' own shell")
+        with open(README, encoding="utf-8") as f:
+            readme = f.read()
+        section = readme[readme.index("## Converting a folder"):]
+        loop = re.search(r"\n((?:    .*\n)+)", section).group(1)
+        loop = "\n".join(line[4:] for line in loop.splitlines())
+        self.put("good.bkm", fixture("typical.bkm"))
+        self.put("snes.bkm", fixture("snes.bkm"))
+        os.symlink("nowhere.bkm", self.path("gone.bkm"))
+        environment = dict(os.environ, PATH=os.path.dirname(OPTIONS.exe) + os.pathsep
+                           + os.environ["PATH"])
+        completed = subprocess.run(["sh", "-c", loop], cwd=self.folder, env=environment,
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(completed.stdout.decode(),
+                         "not converted (status 1): gone.bkm\nnot converted (status 1): snes.bkm\n")
+        self.assertEqual(self.read("good.fm2"), fixture("typical.fm2"))
 
     def test_full_disk(self):
         if OPTIONS.windows or not os.path.exists("/dev/full"):
@@ -288,10 +486,12 @@ def main():
     parser.add_argument("--exe", required=True, help="the reelwright executable")
     parser.add_argument("--runner", default="", help="command that runs the executable, e.g. wine")
     parser.add_argument("--windows", action="store_true", help="the executable is a Windows build")
+    parser.add_argument("--sanitized", action="store_true", help="built with AddressSanitizer")
     options, rest = parser.parse_known_args()
     OPTIONS.exe = os.path.abspath(options.exe)
     OPTIONS.runner = shlex.split(options.runner)
     OPTIONS.windows = options.windows
+    OPTIONS.sanitized = options.sanitized
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -18,8 +18,9 @@ std::string translated(const std::string& movie, std::string& console) {
   testing::ConsoleCapture capture;
   std::istringstream input(movie);
   std::ostringstream output;
-  translateMovie(input, output);
+  const bool succeeded = translateMovie(input, output);
   console = capture.text();
+  EXPECT_EQ(succeeded, console.ends_with(kSuccess));
   return output.str();
 }
 

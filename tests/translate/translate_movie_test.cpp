@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,14 +18,15 @@ constexpr const char* kSuccess = "Output file written successfully.\n";
 
 struct Result {
   std::string output, console;
+  bool succeeded;
 };
 
 Result translate(const std::string& movie) {
   testing::ConsoleCapture console;
   std::istringstream input(movie);
   std::ostringstream output;
-  translateMovie(input, output);
-  return {output.str(), console.text()};
+  const bool succeeded = translateMovie(input, output);
+  return {output.str(), console.text(), succeeded};
 }
 
 // One BKM line each, and what follows the FM2 header for it.
@@ -74,12 +76,14 @@ TEST(TranslateMovie, KeyTable) {
     const Result result = translate(c.line + "\r\n");
     EXPECT_EQ(result.output, kHeader + c.expected);
     EXPECT_EQ(result.console, kSuccess);
+    EXPECT_TRUE(result.succeeded);
   }
 }
 
 TEST(TranslateMovie, EndsEarly) {
   struct Case {
     std::string name, movie, expectedOutput, expectedConsole;
+    bool succeeded = false;
   } cases[] = {
       {"savestate", "GameName A\r\nStartsFromSavestate False\r\nGameName B\r\n",
        "romFilename A\r\n", "Movies that begin with a savestate are not supported."},
@@ -91,13 +95,14 @@ TEST(TranslateMovie, EndsEarly) {
        "Error: Only NES movies can be converted; this movie is for another system.\n"},
       {"bad checksum goes on", "MD5 ABC\r\nGameName A\r\n",
        "romChecksum base64:\r\nromFilename A\r\n",
-       std::string("Warning: Hex string can't have an odd length.\n") + kSuccess},
+       std::string("Warning: Hex string can't have an odd length.\n") + kSuccess, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result result = translate(c.movie);
     EXPECT_EQ(result.output, kHeader + c.expectedOutput);
     EXPECT_EQ(result.console, c.expectedConsole);
+    EXPECT_EQ(result.succeeded, c.succeeded);
   }
 }
 
@@ -186,7 +191,7 @@ TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBuffer) {
     std::istringstream input(movie);
     SmallAreaBuffer buffer(size);
     std::ostream output(&buffer);
-    translateMovie(input, output);
+    EXPECT_TRUE(translateMovie(input, output));
     EXPECT_EQ(buffer.text(), expected);
     EXPECT_EQ(console.text(), kSuccess);
   }
@@ -196,13 +201,13 @@ TEST(TranslateMovie, StreamsThatDidNotOpen) {
   testing::ConsoleCapture console;
   std::ifstream missing("/nonexistent/movie.bkm", std::ios::binary);
   std::ostringstream output;
-  translateMovie(missing, output);
+  EXPECT_FALSE(translateMovie(missing, output));
   EXPECT_EQ(output.str(), "");
 
   std::istringstream input("GameName A\n");
   std::ofstream unopened;
-  translateMovie(input, unopened);
-  translateMovie(missing, unopened);  // only the input is reported
+  EXPECT_FALSE(translateMovie(input, unopened));
+  EXPECT_FALSE(translateMovie(missing, unopened));  // only the input is reported
   EXPECT_EQ(console.text(),
             "Error: Can't open input file.\nError: Can't open output file.\n"
             "Error: Can't open input file.\n");
@@ -246,7 +251,7 @@ TEST(TranslateMovie, WriteFailureIsNotSuccess) {
     std::istringstream input("GameName A\r\n|.|........|........|\r\n");
     FullDiskBuffer full(room);
     std::ostream output(&full);
-    translateMovie(input, output);
+    EXPECT_FALSE(translateMovie(input, output));
     EXPECT_EQ(console.text(),
               "Error: Can't write the output file. The output file is incomplete.\n");
   }
@@ -262,9 +267,37 @@ TEST(TranslateMovie, ReadFailureIsNotSuccess) {
   FailingReadBuffer failing;
   std::istream input(&failing);
   std::ostringstream output;
-  translateMovie(input, output);
+  EXPECT_FALSE(translateMovie(input, output));
   EXPECT_EQ(output.str(), kHeader);
   EXPECT_EQ(console.text(), "Error: Can't read the input file. The output file is incomplete.\n");
+}
+
+// Keeps what it is given in memory until a write of more than `limit` bytes at once, which it
+// refuses as an allocator without that much memory left would.
+class OutOfMemoryBuffer : public std::stringbuf {
+ public:
+  explicit OutOfMemoryBuffer(std::size_t limit) : limit_(limit) {}
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (static_cast<std::size_t>(count) > limit_) throw std::bad_alloc();
+    return std::stringbuf::xsputn(text, count);
+  }
+
+ private:
+  std::size_t limit_;
+};
+
+TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
+  testing::ConsoleCapture console;
+  std::istringstream input("GameName A\r\nGameName " + std::string(5000, 'x') +
+                           "\r\nGameName C\r\n");
+  OutOfMemoryBuffer buffer(4096);
+  std::ostream output(&buffer);
+  EXPECT_FALSE(translateMovie(input, output));
+  EXPECT_EQ(buffer.str(), std::string(kHeader) + "romFilename A\r\nromFilename ");
+  EXPECT_EQ(console.text(),
+            "Error: The movie has a line too long to convert. The output file is incomplete.\n");
 }
 
 }  // namespace
