@@ -5,8 +5,9 @@ Builds Release into build-bench/, generates synthetic movies, then:
   1. times `reelwright in.bkm out.fm2 </dev/null` and `cp in.bkm copy.bkm` in pairs, one pair
      per hyperfine call so the two alternate, and prints the median of the per-pair ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
-  3. times a 100 MB subtitle line of spaces and a 100 MB copied line, per megabyte, next to
-     the typical movie's time per megabyte.
+  3. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value, a copied
+     line), per megabyte, next to the typical movie's time per megabyte, with the peak memory
+     of each against the line's length.
 Prints a Markdown table and whether each target is met. Timings are reported, never asserted.
 
     python3 bench/benchmark.py [--frames 1000000 10000000] [--runs 11] [--hostile-mb 100]
@@ -87,13 +88,25 @@ def paired(converter, movie, work, runs):
     return statistics.median(conv_times), statistics.median(cp_times), statistics.median(ratios)
 
 
-def write_hostile(path, kind, megabytes):
+# Lines of hundreds of megabytes: what each begins with, the bytes repeated after that, and
+# whether the time target is judged on it. The target is set for the two lines that cost least
+# and most memory, a subtitle of blanks and a copied line; a subtitle of two-letter words (no
+# run long enough to be handled sixteen bytes at a time) and an MD5 value (a copy, its bytes
+# and their Base64 text) are shown beside them for their time and memory.
+HOSTILE_LINES = [
+    ("subtitle line of spaces", b"subtitle 100 10 10 60 FFFFFFFF a", b" ", True),
+    ("subtitle line of words", b"subtitle 100 10 10 60 FFFFFFFF a", b"ab  ", False),
+    ("MD5 line", b"MD5 ", b"0123456789abcdef", False),
+    ("copied line", b"", b"x", True),
+]
+
+
+def write_hostile(path, start, repeated, megabytes):
     size = megabytes * 1000 * 1000
     with open(path, "wb") as f:
         f.write(b"MovieVersion BizHawk v0.0.1\r\nGameName Hostile\r\n")
-        if kind == "subtitle":
-            f.write(b"subtitle 100 10 10 60 FFFFFFFF a")
-        chunk = (b" " if kind == "subtitle" else b"x") * (1 << 20)
+        f.write(start)
+        chunk = repeated * ((1 << 20) // len(repeated))
         left = size
         while left > 0:
             f.write(chunk[: min(left, len(chunk))])
@@ -137,19 +150,23 @@ def main():
         frames, megabytes, conv, ratio, _ = results[-1]
         typical = conv * 1000 / megabytes
         print()
-        print("| line | time per MB | against the typical movie |")
-        print("|---|---|---|")
-        print("| typical movie (%s frames) | %.2f ms | 1.00 |" % (format(frames, ","), typical))
+        print("| line | time per MB | against the typical movie | peak memory | against the line |")
+        print("|---|---|---|---|---|")
+        print("| typical movie (%s frames) | %.2f ms | 1.00 | | |" % (format(frames, ","), typical))
         hostile_ratios = []
-        for kind, label in (("subtitle", "subtitle line of spaces"), ("copied", "copied line")):
-            movie = os.path.join(work, "hostile-%s.bkm" % kind)
-            write_hostile(movie, kind, options.hostile_mb)
+        for label, start, repeated, judged in HOSTILE_LINES:
+            movie = os.path.join(work, "hostile.bkm")
+            write_hostile(movie, start, repeated, options.hostile_mb)
             size = os.path.getsize(movie) / 1e6
             command = "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie)
             times = hyperfine_times([command], work, runs=5, prepare="rm -f out.fm2; sync")[0]
             per_mb = statistics.median(times) * 1000 / size
-            hostile_ratios.append(per_mb / typical)
-            print("| %d MB %s | %.2f ms | %.2f |" % (options.hostile_mb, label, per_mb, per_mb / typical))
+            if judged:
+                hostile_ratios.append(per_mb / typical)
+            memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
+            print("| %d MB %s | %.2f ms | %.2f | %.0f MiB | %.2f |" % (
+                options.hostile_mb, label, per_mb, per_mb / typical, memory / 1024,
+                memory * 1024 / (options.hostile_mb * 1e6)))
             os.remove(movie)
 
         memories = [r[4] for r in results]
@@ -164,7 +181,7 @@ def main():
         print("- peak memory under 8 MiB and the same for every size: %s, %s" % (
             ", ".join("%.1f MiB" % (m / 1024) for m in memories),
             "met" if max(memories) < MEMORY_TARGET_KIB and same else "NOT met"))
-        print("- hostile lines at most %.0f times slower per MB: %s, %s" % (
+        print("- hostile lines (subtitle of spaces, copied line) at most %.0f times slower per MB: %s, %s" % (
             HOSTILE_TARGET, ", ".join("%.2f" % r for r in hostile_ratios),
             "met" if max(hostile_ratios) <= HOSTILE_TARGET else "NOT met"))
     finally:

@@ -33,41 +33,43 @@ std::string hexToBytes(std::string hexText) {
     std::cout << "Warning: Hex string can't have an odd length.\n";
     return {};
   }
-  std::string bytes;
-  bytes.reserve(hexText.size() / 2);
-  for (std::size_t i = 0; i < hexText.size(); i += 2) {
-    const int high = kDigitValues[static_cast<unsigned char>(hexText[i])];
-    const int low = kDigitValues[static_cast<unsigned char>(hexText[i + 1])];
+  // Sized once and filled by index: a value may be megabytes long, and appending byte by byte
+  // would test the room for every byte.
+  std::string bytes(hexText.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int high = kDigitValues[static_cast<unsigned char>(hexText[2 * i])];
+    const int low = kDigitValues[static_cast<unsigned char>(hexText[2 * i + 1])];
     if (high == kNotHex || low == kNotHex) {
       std::cout << "Warning: Hex string contains a non-hex digit.\n";
       return {};
     }
-    bytes.push_back(static_cast<char>(high * 16 + low));
+    bytes[i] = static_cast<char>(high * 16 + low);
   }
   return bytes;
 }
 
 std::string base64Encode(const unsigned char* bytes, std::size_t length) {
-  std::string encoded;
-  encoded.reserve((length + 2) / 3 * 4);
+  // Sized once and filled through a pointer, as hexToBytes is.
+  std::string encoded((length + 2) / 3 * 4, '=');
+  char* out = encoded.data();
   std::size_t i = 0;
-  for (; i + 3 <= length; i += 3) {
+  for (; i + 3 <= length; i += 3, out += 4) {
     const unsigned group =
         (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-    encoded.push_back(kBase64Alphabet[(group >> 18) & 63]);
-    encoded.push_back(kBase64Alphabet[(group >> 12) & 63]);
-    encoded.push_back(kBase64Alphabet[(group >> 6) & 63]);
-    encoded.push_back(kBase64Alphabet[group & 63]);
+    out[0] = kBase64Alphabet[(group >> 18) & 63];
+    out[1] = kBase64Alphabet[(group >> 12) & 63];
+    out[2] = kBase64Alphabet[(group >> 6) & 63];
+    out[3] = kBase64Alphabet[group & 63];
   }
   const std::size_t rest = length - i;
   if (rest > 0) {
-    // The last one or two bytes are filled with zero bits to a group of three.
+    // The last one or two bytes are filled with zero bits to a group of three; the "=" the
+    // text was made of pads it to four characters.
     unsigned group = unsigned{bytes[i]} << 16;
     if (rest == 2) group |= unsigned{bytes[i + 1]} << 8;
-    encoded.push_back(kBase64Alphabet[(group >> 18) & 63]);
-    encoded.push_back(kBase64Alphabet[(group >> 12) & 63]);
-    encoded.push_back(rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=');
-    encoded.push_back('=');
+    out[0] = kBase64Alphabet[(group >> 18) & 63];
+    out[1] = kBase64Alphabet[(group >> 12) & 63];
+    if (rest == 2) out[2] = kBase64Alphabet[(group >> 6) & 63];
   }
   return encoded;
 }

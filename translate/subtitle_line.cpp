@@ -1,6 +1,8 @@
 #include "translate/subtitle_line.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "translate/output.h"
 
@@ -14,51 +16,70 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Where the run of blanks (wantBlank) or of other bytes (!wantBlank) that starts at `from`
-// ends. Sixteen bytes are tested at a time where the processor allows, so a subtitle holding
-// millions of spaces, or of text, costs about one pass over it.
-std::size_t runEnd(std::string_view line, std::size_t from, bool wantBlank) {
-  std::size_t i = from;
+constexpr std::size_t kBlock = 16;
+
+// Bit i set when byte i of the 16 at `bytes` is a blank (space, tab, LF or CR).
+unsigned blanksIn(const char* bytes) {
 #if defined(__SSE2__) || defined(_M_X64)
-  const unsigned wanted = wantBlank ? 0xFFFF : 0;
-  for (; i + 16 <= line.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-    if (static_cast<unsigned>(_mm_movemask_epi8(blank)) != wanted) break;
-  }
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
+                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(blank));
+#else
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) mask |= unsigned{isBlank(bytes[i])} << i;
+  return mask;
 #endif
-  while (i < line.size() && isBlank(line[i]) == wantBlank) ++i;
-  return i;
 }
 
-// The line with every tab, LF and CR turned into a space and every run of spaces into one
-// space: the same text as replacing each of those characters by a space and then two spaces
-// by one until nothing changes, built in one pass. It is never longer than the line, so its
-// room is taken once: growing it as it fills would, for a line of a hundred megabytes, hold up
-// to three times the line at the moment of a reallocation.
-std::string normalizedBlanks(std::string_view line) {
-  std::string normalized;
-  normalized.reserve(line.size());
+// Copies `line` to `out` with every tab, LF and CR turned into a space and every run of spaces
+// into one space, and returns the length written, never more than the line's: the same text as
+// replacing each of those characters by a space and then two spaces by one until nothing
+// changes, built in one pass. Sixteen bytes without a blank are copied at once and sixteen
+// blanks skipped at once, so a subtitle of millions of spaces, or of text, costs one pass over
+// it; other bytes are each stored, and the end moves on past one unless it is a blank after a
+// blank, so words and blanks that alternate cost no mispredicted branch.
+std::size_t normalizeBlanks(std::string_view line, char* const out) {
+  std::size_t length = 0;
+  bool afterBlank = false;
   std::size_t i = 0;
   while (i < line.size()) {
-    const std::size_t textEnd = runEnd(line, i, false);
-    normalized.append(line, i, textEnd - i);
-    if (textEnd == line.size()) break;
-    normalized.push_back(' ');
-    i = runEnd(line, textEnd, true);
+    if (i + kBlock <= line.size()) {
+      const unsigned blanks = blanksIn(line.data() + i);
+      if (blanks == 0) {
+        std::memcpy(out + length, line.data() + i, kBlock);
+        length += kBlock;
+        afterBlank = false;
+        i += kBlock;
+        continue;
+      }
+      if (blanks == 0xFFFF) {
+        if (!afterBlank) out[length++] = ' ';
+        afterBlank = true;
+        i += kBlock;
+        continue;
+      }
+    }
+    for (const std::size_t end = std::min(i + kBlock, line.size()); i < end; ++i) {
+      const bool blank = isBlank(line[i]);
+      out[length] = blank ? ' ' : line[i];
+      length += static_cast<std::size_t>(!(blank && afterBlank));
+      afterBlank = blank;
+    }
   }
-  return normalized;
+  return length;
 }
 
 }  // namespace
 
 void convertSubtitleLine(std::string_view line, std::ostream& output) {
   writeText(output, "subtitle");
-  const std::string normalized = normalizedBlanks(line);
-  const std::string_view fields(normalized);
+  // Room for the whole line, left uninitialised: only what is written is ever touched, so a
+  // line of spaces costs no memory beyond the line, and one of text one copy of it.
+  const std::unique_ptr<char[]> normalized = std::make_unique_for_overwrite<char[]>(line.size());
+  const std::string_view fields(normalized.get(), normalizeBlanks(line, normalized.get()));
 
   const std::size_t frameStart = fields.find(' ');
   if (frameStart == std::string_view::npos) return;

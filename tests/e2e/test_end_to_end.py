@@ -270,6 +270,50 @@ class EndToEnd(unittest.TestCase):
         self.assert_run(run, echoed("movies", "out.fm2") + CANT_OPEN_INPUT)
         self.assertEqual(self.read("out.fm2"), b"")
 
+    def test_full_disk(self):
+        if OPTIONS.windows or not os.path.exists("/dev/full"):
+            self.skipTest("needs /dev/full")
+        self.put("in.bkm", fixture("typical.bkm"))
+        run = run_tool(self.folder, ["in.bkm", "/dev/full"])
+        self.assert_run(run, echoed("in.bkm", "/dev/full") + WRITE_FAILED)
+
+    def test_input_from_a_pipe(self):
+        if OPTIONS.windows:
+            self.skipTest("process substitution is a POSIX shell feature")
+        movie = fixture("typical.bkm")
+        read_end, write_end = os.pipe()
+
+        def feed():
+            with os.fdopen(write_end, "wb") as pipe:
+                pipe.write(movie)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        pipe_path = "/dev/fd/%d" % read_end
+        try:
+            run = run_tool(self.folder, [pipe_path, "out.fm2"], pass_fds=[read_end])
+        finally:
+            os.close(read_end)
+            writer.join()
+        self.assert_run(run, echoed(pipe_path, "out.fm2") + SUCCESS)
+        self.assertEqual(self.read("out.fm2"), fixture("typical.fm2"))
+
+    def test_closed_standard_input_does_not_hang(self):
+        if OPTIONS.windows:
+            self.skipTest("a closed standard input is a POSIX case")
+        self.put("in.bkm", fixture("empty.bkm"))
+        completed = subprocess.run(
+            [OPTIONS.exe, "in.bkm", "out.fm2"],
+            cwd=self.folder,
+            stdin=None,
+            stdout=subprocess.PIPE,
+            timeout=60,
+            preexec_fn=lambda: os.close(0),
+        )
+        self.assertEqual(completed.returncode, 0)
+        self.assertTrue(completed.stdout.decode().endswith(SUCCESS))
+
+
     def test_existing_output(self):
         # Replaced only when it is empty or an FM2: a second movie dropped with the first, a
         # ROM or any other file named by mistake stays as it was, and nothing is written.
@@ -416,70 +460,42 @@ class EndToEnd(unittest.TestCase):
                 os.remove(self.path("in.bkm"))
                 os.remove(self.path("out.fm2"))
 
-    def test_converting_a_folder_with_the_readme_loop(self):
-        # The POSIX shell loop of the README, as it stands there, on a folder holding a good
-        # movie, an SNES movie and a link to a movie that is gone.
-        if OPTIONS.windows:
-            self.skipTest("the cmd loop is for Windows' own shell")
+    def readme_loop(self, number):
+        """The `number`th code block of the README's section on converting a folder."""
         with open(README, encoding="utf-8") as f:
             readme = f.read()
         section = readme[readme.index("## Converting a folder"):]
-        loop = re.search(r"\n((?:    .*\n)+)", section).group(1)
-        loop = "\n".join(line[4:] for line in loop.splitlines())
+        section = section[: section.index("\n## ", 1)]
+        blocks = re.findall(r"\n\n((?:    .*\n)+)", section)
+        return "\n".join(line[4:] for line in blocks[number].splitlines()) + "\n"
+
+    def test_converting_a_folder_with_the_readme_loop(self):
+        # The loop of the README, as it stands there, on a folder holding a good movie and an
+        # SNES movie, and for the POSIX shell a link to a movie that is gone.
         self.put("good.bkm", fixture("typical.bkm"))
         self.put("snes.bkm", fixture("snes.bkm"))
-        os.symlink("nowhere.bkm", self.path("gone.bkm"))
-        environment = dict(os.environ, PATH=os.path.dirname(OPTIONS.exe) + os.pathsep
-                           + os.environ["PATH"])
-        completed = subprocess.run(["sh", "-c", loop], cwd=self.folder, env=environment,
-                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        self.assertEqual(completed.stdout.decode(),
-                         "not converted (status 1): gone.bkm\nnot converted (status 1): snes.bkm\n")
+        if OPTIONS.windows:
+            # The batch file, run by Wine's cmd with the program beside the movies.
+            with open(self.path("convert.bat"), "w", newline="\r\n") as f:
+                f.write(self.readme_loop(1))
+            shutil.copy(OPTIONS.exe, self.path("reelwright.exe"))
+            command = OPTIONS.runner + ["cmd", "/c", "convert.bat"]
+            expected = "not converted: snes.bkm\n"
+            environment = None
+        else:
+            os.symlink("nowhere.bkm", self.path("gone.bkm"))
+            command = ["sh", "-c", self.readme_loop(0)]
+            expected = ("not converted (status 1): gone.bkm\n"
+                        "not converted (status 1): snes.bkm\n")
+            environment = dict(os.environ, PATH=os.path.dirname(OPTIONS.exe) + os.pathsep
+                               + os.environ["PATH"])
+        with tempfile.TemporaryFile() as console:
+            subprocess.run(command, cwd=self.folder, env=environment, stdin=subprocess.DEVNULL,
+                           stdout=console, stderr=subprocess.DEVNULL, timeout=120)
+            console.seek(0)
+            listed = console.read().decode().replace("\r\n", "\n")
+        self.assertEqual(listed, expected)
         self.assertEqual(self.read("good.fm2"), fixture("typical.fm2"))
-
-    def test_full_disk(self):
-        if OPTIONS.windows or not os.path.exists("/dev/full"):
-            self.skipTest("needs /dev/full")
-        self.put("in.bkm", fixture("typical.bkm"))
-        run = run_tool(self.folder, ["in.bkm", "/dev/full"])
-        self.assert_run(run, echoed("in.bkm", "/dev/full") + WRITE_FAILED)
-
-    def test_input_from_a_pipe(self):
-        if OPTIONS.windows:
-            self.skipTest("process substitution is a POSIX shell feature")
-        movie = fixture("typical.bkm")
-        read_end, write_end = os.pipe()
-
-        def feed():
-            with os.fdopen(write_end, "wb") as pipe:
-                pipe.write(movie)
-
-        writer = threading.Thread(target=feed)
-        writer.start()
-        pipe_path = "/dev/fd/%d" % read_end
-        try:
-            run = run_tool(self.folder, [pipe_path, "out.fm2"], pass_fds=[read_end])
-        finally:
-            os.close(read_end)
-            writer.join()
-        self.assert_run(run, echoed(pipe_path, "out.fm2") + SUCCESS)
-        self.assertEqual(self.read("out.fm2"), fixture("typical.fm2"))
-
-    def test_closed_standard_input_does_not_hang(self):
-        if OPTIONS.windows:
-            self.skipTest("a closed standard input is a POSIX case")
-        self.put("in.bkm", fixture("empty.bkm"))
-        completed = subprocess.run(
-            [OPTIONS.exe, "in.bkm", "out.fm2"],
-            cwd=self.folder,
-            stdin=None,
-            stdout=subprocess.PIPE,
-            timeout=60,
-            preexec_fn=lambda: os.close(0),
-        )
-        self.assertEqual(completed.returncode, 0)
-        self.assertTrue(completed.stdout.decode().endswith(SUCCESS))
-
 
 def main():
     parser = argparse.ArgumentParser()

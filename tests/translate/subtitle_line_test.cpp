@@ -44,5 +44,31 @@ TEST(ConvertSubtitleLine, CollapsesAHugeRunOfBlanks) {
   EXPECT_EQ(output.str(), "subtitle 5 a b");
 }
 
+// Words and runs of blanks of every length up to two blocks of sixteen bytes, starting at every
+// place within a block: the message comes out as the plain definition gives it, tabs, CR and
+// LF made spaces and runs of spaces made one.
+TEST(ConvertSubtitleLine, BlanksAcrossEveryBlockBoundary) {
+  const auto plainMessage = [](std::string text) {
+    for (char& c : text) {
+      if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    }
+    for (std::size_t run; (run = text.find("  ")) != std::string::npos;) text.erase(run, 1);
+    if (text.back() == ' ') text.pop_back();  // the message is trimmed
+    return text;
+  };
+  const std::string blanks = " \t\r\n";
+  for (std::size_t start = 0; start < 16; ++start) {
+    for (std::size_t length = 1; length <= 33; ++length) {
+      const std::string message = std::string(start, 'w') + "a" +
+                                  std::string(length, blanks[length % 4]) + " " +
+                                  std::string(length, 'x') + "\t" + std::string(length % 3, 'y');
+      SCOPED_TRACE(::testing::Message() << "start " << start << ", length " << length);
+      std::ostringstream output;
+      convertSubtitleLine("subtitle 9 0 0 60 FFFFFFFF " + message, output);
+      EXPECT_EQ(output.str(), "subtitle 9 " + plainMessage(message));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace reelwright::translate
