@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,10 +15,6 @@
 
 namespace reelwright::app {
 namespace {
-
-// The output is written through a buffer this large, so a movie of millions of frames
-// costs a few hundred writes, not tens of thousands.
-constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 
 // Every FM2 movie begins so, and every file this tool has written either begins so or is empty.
 constexpr std::string_view kFm2Start = "version 3";
@@ -62,10 +57,7 @@ bool convertFiles(const std::string& inputPath, const std::string& outputPath) {
     input.open(inputFile, std::ios::binary);
   }
 
-  const std::unique_ptr<char[]> outputBuffer(new char[kOutputBufferBytes]);
-  std::ofstream output;
-  output.rdbuf()->pubsetbuf(outputBuffer.get(), static_cast<std::streamsize>(kOutputBufferBytes));
-  output.open(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
+  std::ofstream output(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
 
   const bool written = translate::translateMovie(input, output);
 

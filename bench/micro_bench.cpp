@@ -36,11 +36,11 @@ void BM_ConvertFrameLine(benchmark::State& state) {
       "|.|U.L.s.B.|.D.R.S.A|........|........|",
       "|.|........|........|........|........|",
   };
-  DiscardBuffer discard;
-  std::ostream output(&discard);
+  char converted[kFrameLineRoom];
   std::size_t i = 0;
   for (auto _ : state) {
-    convertFrameLine(lines[i++ & 3], output);
+    benchmark::DoNotOptimize(convertFrameLine(lines[i++ & 3], converted, kStandardGamepads));
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
 }

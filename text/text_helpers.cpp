@@ -8,9 +8,6 @@ namespace {
 // ASCII-only folding, the same mapping as the C library's in the default locale, without
 // depending on whatever locale the process happens to run in.
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isTrimmed(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -20,43 +17,11 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string toLowerCopy(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), lowerAscii);
-  return result;
-}
-
-std::string toUpperCopy(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), upperAscii);
-  return result;
-}
-
 std::string trimWhitespace(std::string_view text) {
-  const auto first = std::find_if_not(text.begin(), text.end(), isTrimmed);
+  const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
   if (first == text.end()) return {};
-  const auto last = std::find_if_not(text.rbegin(), text.rend(), isTrimmed).base();
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
   return std::string(first, last);
-}
-
-// Builds the result in one left-to-right pass instead of splicing the subject in place,
-// so a line of millions of matches costs linear time, not quadratic.
-std::string replaceAll(std::string_view search, std::string_view replacement, std::string subject) {
-  if (search.empty()) return subject;
-  std::size_t found = subject.find(search);
-  if (found == std::string::npos) return subject;
-
-  std::string result;
-  result.reserve(subject.size());
-  std::size_t scan = 0;
-  while (found != std::string::npos) {
-    result.append(subject, scan, found - scan);
-    result.append(replacement);
-    scan = found + search.size();
-    found = subject.find(search, scan);
-  }
-  result.append(subject, scan, std::string::npos);
-  return result;
 }
 
 // Compares only the key's length of the line: the same answer as lower-casing both and
@@ -66,12 +31,8 @@ bool startsWithNoCase(std::string_view key, std::string_view line) {
 }
 
 std::string valueAfterKey(std::string_view key, std::string_view line) {
-  if (startsWithNoCase(key, line)) return trimWhitespace(line.substr(key.size()));
-  // Callers have always matched the key at the start; the general search is kept so the
-  // function means the same thing on any line.
-  const std::size_t position = toLowerCopy(line).find(toLowerCopy(key));
-  if (position == std::string::npos) return {};
-  return trimWhitespace(line.substr(position + key.size()));
+  if (!startsWithNoCase(key, line)) return {};
+  return trimWhitespace(line.substr(key.size()));
 }
 
 }  // namespace reelwright::text

@@ -1,10 +1,11 @@
-// Writing FM2 text: pieces are copied straight into the stream's buffer, and a short write
-// marks the stream bad so the translation can tell a full disk from success.
+// Writing FM2 text: lines are built in a block the translation owns, and the block is handed to
+// the output stream with one write when it is full, so the stream's own buffer is never reached
+// into and a movie of millions of frames costs a few hundred writes.
 #pragma once
 
-#include <cstring>
+#include <cstddef>
+#include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string_view>
 
 namespace reelwright::translate {
@@ -12,60 +13,40 @@ namespace reelwright::translate {
 // The FM2 line end, whatever the platform.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-namespace detail {
+// Bytes gathered before they are handed to the stream.
+inline constexpr std::size_t kOutputBlockBytes = std::size_t{1} << 20;
 
-// A stream buffer keeps its put area protected. A pointer to a protected member taken through
-// a derived class may be applied to any stream buffer, which is how this reaches the put area
-// of the buffer behind any ostream: the same thing std::streambuf::sputc does inline.
-struct PutArea : std::streambuf {
-  static char* next(std::streambuf& buffer) { return (buffer.*&PutArea::pptr)(); }
-  static char* end(std::streambuf& buffer) { return (buffer.*&PutArea::epptr)(); }
-  static void advance(std::streambuf& buffer, int count) { (buffer.*&PutArea::pbump)(count); }
+// The output block: what has been converted and not yet written, in front of the stream.
+// `data` holds kOutputBlockBytes bytes.
+struct OutputBlock {
+  std::ostream& stream;
+  std::unique_ptr<char[]> data;
+  std::size_t used = 0;
 };
 
-// Pieces up to this size are copied into the put area when they fit.
-inline constexpr std::size_t kDirectCopyLimit = 4096;
+// A block for `stream`; its `data` is empty when the memory can't be had.
+OutputBlock makeOutputBlock(std::ostream& stream);
 
-}  // namespace detail
+// Hands the bytes in `block` to its stream with one write and empties the block. A failed or
+// short write sets the stream's state, as any write to it does.
+void flushOutput(OutputBlock& block);
 
-// Bytes are placed straight into a stream buffer's put area: when hasRoom says they fit, they
-// are copied to nextOutput and committed with advanceOutput. Callers take the buffer from the
-// stream once, as to the compiler a byte stored into the put area could be the stream's own
-// pointer to its buffer, which it would then load again.
-inline bool hasRoom(std::streambuf& buffer, std::size_t count) {
-  return static_cast<std::size_t>(detail::PutArea::end(buffer) - detail::PutArea::next(buffer)) >=
-         count;
+// Returns where `count` bytes (at most kOutputBlockBytes) can be built in `block`, flushing the
+// block first when they don't fit. The bytes become part of the output only once committed;
+// room past what is committed may be written, and is overwritten by what comes next.
+inline char* outputRoom(OutputBlock& block, std::size_t count) {
+  if (kOutputBlockBytes - block.used < count) flushOutput(block);
+  return block.data.get() + block.used;
 }
 
-inline char* nextOutput(std::streambuf& buffer) { return detail::PutArea::next(buffer); }
+// Commits `count` bytes built at outputRoom.
+inline void commitOutput(OutputBlock& block, std::size_t count) { block.used += count; }
 
-inline void advanceOutput(std::streambuf& buffer, std::size_t count) {
-  detail::PutArea::advance(buffer, static_cast<int>(count));
-}
-
-// Writes `text` to `output`, whose buffer is `buffer`, unchanged; sets badbit on `output`
-// when not all of it was taken. A frame line is nearly every line of a movie, so the usual
-// write is a copy of a few dozen bytes into the buffer, with no virtual call; only a full
-// buffer goes through sputn.
-inline void writeText(std::ostream& output, std::streambuf& buffer, std::string_view text) {
-  if (!text.empty() && text.size() <= detail::kDirectCopyLimit && hasRoom(buffer, text.size())) {
-    std::memcpy(nextOutput(buffer), text.data(), text.size());
-    advanceOutput(buffer, text.size());
-    return;
-  }
-  const auto size = static_cast<std::streamsize>(text.size());
-  if (buffer.sputn(text.data(), size) != size) output.setstate(std::ios::badbit);
-}
-
-// Writes `text` to `output` unchanged; sets badbit on `output` when not all of it was taken.
-inline void writeText(std::ostream& output, std::string_view text) {
-  writeText(output, *output.rdbuf(), text);
-}
+// Writes `text` unchanged: copied into the block when it fits in an empty one, else written
+// straight to the stream after what the block holds.
+void writeText(OutputBlock& block, std::string_view text);
 
 // Writes `text` followed by the FM2 line end.
-inline void writeLine(std::ostream& output, std::string_view text) {
-  writeText(output, text);
-  writeText(output, kLineEnd);
-}
+void writeLine(OutputBlock& block, std::string_view text);
 
 }  // namespace reelwright::translate

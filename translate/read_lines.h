@@ -10,9 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "translate/byte_masks.h"
 
 namespace reelwright::translate {
 
@@ -29,26 +27,6 @@ enum class ReadEnd {
 };
 
 namespace detail {
-
-inline constexpr std::size_t kScanBlock = 64;
-
-// Bit i set when byte i of the 64 at `bytes` is LF.
-inline std::uint64_t lineFeedsIn(const char* bytes) {
-#if defined(__SSE2__) || defined(_M_X64)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
-    mask |= std::uint64_t{bits} << (16 * part);
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < kScanBlock; ++i) mask |= std::uint64_t{bytes[i] == '\n'} << i;
-  return mask;
-#endif
-}
 
 // Reads land on this alignment: the system copies into an unaligned buffer several times
 // slower.
@@ -77,7 +55,7 @@ struct ReadBuffer {
 inline bool resizeBuffer(ReadBuffer& buffer, std::size_t capacity, std::size_t kept) {
   const std::size_t oldOffset =
       buffer.raw ? static_cast<std::size_t>(buffer.data - buffer.raw.get()) : 0;
-  void* resized = std::realloc(buffer.raw.get(), capacity + kReadAlignment + kScanBlock);
+  void* resized = std::realloc(buffer.raw.get(), capacity + kReadAlignment + masks::kLineFeedBlock);
   if (resized == nullptr) return false;
   (void)buffer.raw.release();
   buffer.raw.reset(static_cast<char*>(resized));
@@ -86,6 +64,36 @@ inline bool resizeBuffer(ReadBuffer& buffer, std::size_t capacity, std::size_t k
   if (newOffset != oldOffset) std::memmove(buffer.data, buffer.raw.get() + oldOffset, kept);
   buffer.capacity = capacity;
   return true;
+}
+
+// Where the read buffer stands between two reads: the line not yet ended runs from `lineStart`
+// to `filled`.
+struct ReadPosition {
+  std::size_t lineStart = 0;
+  std::size_t filled = 0;
+};
+
+// Makes room in `buffer` for the next read after `position`: the unfinished line moves to the
+// front, placed so that it ends, and the next read starts, on an aligned address; the buffer
+// grows for a line longer than a read and shrinks again once such a line is over, so memory
+// follows the longest line. False when the memory can't be had.
+inline bool makeRoomForRead(ReadBuffer& buffer, ReadPosition& position) {
+  constexpr std::size_t kUsualCapacity = 2 * kReadChunkBytes;
+  const std::size_t partial = position.filled - position.lineStart;
+  const std::size_t front = (kReadAlignment - partial % kReadAlignment) % kReadAlignment;
+  // A line longer than a read is already in place: it is not moved again for every read,
+  // which would make a huge line cost quadratic time.
+  if (position.lineStart != front) {
+    std::memmove(buffer.data + front, buffer.data + position.lineStart, partial);
+  }
+  position = {front, front + partial};
+  std::size_t wanted = buffer.capacity;
+  if (buffer.capacity > 4 * kUsualCapacity && position.filled + kReadChunkBytes <= kUsualCapacity) {
+    wanted = kUsualCapacity;  // a long line is over: give its memory back
+  } else if (position.filled + kReadChunkBytes > buffer.capacity) {
+    wanted = std::max(2 * buffer.capacity, position.filled + kReadChunkBytes);
+  }
+  return wanted == buffer.capacity || resizeBuffer(buffer, wanted, position.filled);
 }
 
 }  // namespace detail
@@ -98,57 +106,34 @@ inline bool resizeBuffer(ReadBuffer& buffer, std::size_t capacity, std::size_t k
 // an empty line, as every other empty line is. The view is valid only during the call.
 //
 // Lines are handed over in place in the read buffer. A line that runs past the end of a read
-// is moved to the front and the next read appended to it; the buffer grows only for a line
-// longer than a read, and shrinks again after it, so memory follows the longest line.
+// is moved to the front and the next read appended to it (see makeRoomForRead).
 template <class HandleLine>
 ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
-  constexpr std::size_t kUsualCapacity = 2 * kReadChunkBytes;
   detail::ReadBuffer buffer;
-  if (!detail::resizeBuffer(buffer, kUsualCapacity, 0)) return ReadEnd::outOfMemory;
-
-  std::size_t lineStart = 0;  // the line not yet ended, from here to `filled`
-  std::size_t filled = 0;
+  if (!detail::resizeBuffer(buffer, 2 * kReadChunkBytes, 0)) return ReadEnd::outOfMemory;
+  detail::ReadPosition position;
   bool ended = false;
   while (!ended) {
-    // The unfinished line moves to the front, placed so that it ends, and the next read
-    // starts, on an aligned address.
-    const std::size_t partial = filled - lineStart;
-    const std::size_t front =
-        (detail::kReadAlignment - partial % detail::kReadAlignment) % detail::kReadAlignment;
-    // A line longer than a read is already in place: it is not moved again for every read,
-    // which would make a huge line cost quadratic time.
-    if (lineStart != front) std::memmove(buffer.data + front, buffer.data + lineStart, partial);
-    lineStart = front;
-    filled = front + partial;
-    std::size_t wanted = buffer.capacity;
-    if (buffer.capacity > 4 * kUsualCapacity && filled + kReadChunkBytes <= kUsualCapacity) {
-      wanted = kUsualCapacity;  // a long line is over: give its memory back
-    } else if (filled + kReadChunkBytes > buffer.capacity) {
-      wanted = std::max(2 * buffer.capacity, filled + kReadChunkBytes);
-    }
-    if (wanted != buffer.capacity && !detail::resizeBuffer(buffer, wanted, filled)) {
-      return ReadEnd::outOfMemory;
-    }
-
+    if (!detail::makeRoomForRead(buffer, position)) return ReadEnd::outOfMemory;
     char* const data = buffer.data;
-    input.read(data + filled, static_cast<std::streamsize>(kReadChunkBytes));
+    input.read(data + position.filled, static_cast<std::streamsize>(kReadChunkBytes));
     if (input.bad()) return ReadEnd::readError;
-    const std::size_t scanFrom = filled;
+    const std::size_t scanFrom = position.filled;
     const auto got = static_cast<std::size_t>(input.gcount());
-    filled += got;
+    position.filled += got;
     ended = input.eof() || got < kReadChunkBytes;
     if (const void* ctrlZ = std::memchr(data + scanFrom, 0x1A, got)) {
-      filled = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
+      position.filled = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
       ended = true;
     }
 
-    // Line feeds are found 64 bytes at a time, as a bit mask. The 64 bytes after `filled`
+    // Line feeds are found 64 bytes at a time, as a bit mask. The 64 bytes after the data
     // are zeroed first, so the last block needs no mask of its own.
-    std::memset(data + filled, 0, detail::kScanBlock);
-    const char* lineBegin = data + lineStart;
-    const char* const end = data + filled;
-    for (const char* block = data + scanFrom; block < end; block += detail::kScanBlock) {
-      for (std::uint64_t lineFeeds = detail::lineFeedsIn(block); lineFeeds != 0;
+    std::memset(data + position.filled, 0, masks::kLineFeedBlock);
+    const char* lineBegin = data + position.lineStart;
+    const char* const end = data + position.filled;
+    for (const char* block = data + scanFrom; block < end; block += masks::kLineFeedBlock) {
+      for (std::uint64_t lineFeeds = masks::lineFeeds(block); lineFeeds != 0;
            lineFeeds &= lineFeeds - 1) {
         const char* const lineFeed = block + static_cast<unsigned>(std::countr_zero(lineFeeds));
         std::string_view line(lineBegin, static_cast<std::size_t>(lineFeed - lineBegin));
@@ -157,12 +142,11 @@ ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
         if (!handleLine(line)) return ReadEnd::stopped;
       }
     }
-    lineStart = static_cast<std::size_t>(lineBegin - data);
+    position.lineStart = static_cast<std::size_t>(lineBegin - data);
   }
-  if (!handleLine(std::string_view(buffer.data + lineStart, filled - lineStart))) {
-    return ReadEnd::stopped;
-  }
-  return ReadEnd::endOfInput;
+  const std::string_view last(buffer.data + position.lineStart,
+                              position.filled - position.lineStart);
+  return handleLine(last) ? ReadEnd::endOfInput : ReadEnd::stopped;
 }
 
 }  // namespace reelwright::translate

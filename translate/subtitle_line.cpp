@@ -4,35 +4,14 @@
 #include <cstring>
 #include <memory>
 
+#include "text/text_helpers.h"
+#include "translate/byte_masks.h"
 #include "translate/output.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace reelwright::translate {
-
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-constexpr std::size_t kBlock = 16;
-
-// Bit i set when byte i of the 16 at `bytes` is a blank (space, tab, LF or CR).
-unsigned blanksIn(const char* bytes) {
-#if defined(__SSE2__) || defined(_M_X64)
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
-                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
-                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(blank));
-#else
-  unsigned mask = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) mask |= unsigned{isBlank(bytes[i])} << i;
-  return mask;
-#endif
-}
+using masks::kBlankBlock;
 
 // Copies `line` to `out` with every tab, LF and CR turned into a space and every run of spaces
 // into one space, and returns the length written, never more than the line's: the same text as
@@ -46,24 +25,24 @@ std::size_t normalizeBlanks(std::string_view line, char* const out) {
   bool afterBlank = false;
   std::size_t i = 0;
   while (i < line.size()) {
-    if (i + kBlock <= line.size()) {
-      const unsigned blanks = blanksIn(line.data() + i);
+    if (i + kBlankBlock <= line.size()) {
+      const unsigned blanks = masks::blanks(line.data() + i);
       if (blanks == 0) {
-        std::memcpy(out + length, line.data() + i, kBlock);
-        length += kBlock;
+        std::memcpy(out + length, line.data() + i, kBlankBlock);
+        length += kBlankBlock;
         afterBlank = false;
-        i += kBlock;
+        i += kBlankBlock;
         continue;
       }
       if (blanks == 0xFFFF) {
         if (!afterBlank) out[length++] = ' ';
         afterBlank = true;
-        i += kBlock;
+        i += kBlankBlock;
         continue;
       }
     }
-    for (const std::size_t end = std::min(i + kBlock, line.size()); i < end; ++i) {
-      const bool blank = isBlank(line[i]);
+    for (const std::size_t end = std::min(i + kBlankBlock, line.size()); i < end; ++i) {
+      const bool blank = text::isBlank(line[i]);
       out[length] = blank ? ' ' : line[i];
       length += static_cast<std::size_t>(!(blank && afterBlank));
       afterBlank = blank;
@@ -74,7 +53,7 @@ std::size_t normalizeBlanks(std::string_view line, char* const out) {
 
 }  // namespace
 
-void convertSubtitleLine(std::string_view line, std::ostream& output) {
+void convertSubtitleLine(std::string_view line, OutputBlock& output) {
   writeText(output, "subtitle");
   // Room for the whole line, left uninitialised: only what is written is ever touched, so a
   // line of spaces costs no memory beyond the line, and one of text one copy of it.

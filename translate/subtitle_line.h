@@ -1,8 +1,9 @@
 // Conversion of one BKM subtitle line into FM2's shorter subtitle line.
 #pragma once
 
-#include <ostream>
 #include <string_view>
+
+#include "translate/output.h"
 
 namespace reelwright::translate {
 
@@ -11,6 +12,6 @@ namespace reelwright::translate {
 // and every run of spaces as one, inside the message too. Without a second field only
 // "subtitle" is written; with fewer than six fields no message is written. `line` itself is
 // left as it is: the function works on its own normalised copy.
-void convertSubtitleLine(std::string_view line, std::ostream& output);
+void convertSubtitleLine(std::string_view line, OutputBlock& output);
 
 }  // namespace reelwright::translate

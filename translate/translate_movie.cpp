@@ -1,5 +1,6 @@
 #include "translate/translate_movie.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -25,52 +26,53 @@ enum class Action {
   checksum,   // the FM2 key followed by the MD5 value in Base64
   flag,       // the FM2 key followed by 1 for a value of exactly "True", else 0
   fourScore,  // a flag that also switches frame lines to four gamepads
-  savestate,  // rejects the movie, whatever the value
-  version,    // accepts only BizHawk's one BKM version
-  platform,   // accepts only NES movies
+  reject,     // rejects the movie, whatever the value
+  require,    // nothing is written for the accepted value; any other rejects the movie
   drop,       // nothing is written
 };
+
+constexpr std::string_view kSavestateRejected =
+    "Movies that begin with a savestate are not supported.";
+constexpr std::string_view kVersionRejected = "Error: .BKM movie version must always be v0.0.1\n";
+// Frame lines of SNES, PC Engine and other systems have other layouts; translating them would
+// give a movie that plays garbage.
+constexpr std::string_view kPlatformRejected =
+    "Error: Only NES movies can be converted; this movie is for another system.\n";
 
 struct KeyRow {
   std::string_view key;
   Action action;
-  std::string_view fm2Key;
+  std::string_view fm2Key = {};     // what a written line begins with
+  std::string_view accepted = {};   // the one value a "require" row accepts
+  std::string_view rejection = {};  // the message of a "reject" or "require" row
 };
 
 // Matched in this order against the start of the line, ignoring letter case; the first
 // row that matches decides. Order matters: "emuOrigin FCEUX version" must come before
 // "emuOrigin", and "sub" takes every line that begins with those letters.
 constexpr KeyRow kKeyTable[] = {
-    {"sub", Action::subtitle, ""},
+    {"sub", Action::subtitle},
     {"emuOrigin FCEUX version", Action::rename, "emuVersion "},
     {"GameName", Action::rename, "romFilename "},
     {"MD5", Action::checksum, "romChecksum base64:"},
     {"Author", Action::rename, "comment author "},
     {"rerecordCount", Action::rename, "rerecordCount "},
     {"GUID", Action::rename, "guid "},
-    {"StartsFromSavestate", Action::savestate, ""},
+    {"StartsFromSavestate", Action::reject, {}, {}, kSavestateRejected},
     {"PAL", Action::flag, "palFlag "},
     {"FourScore", Action::fourScore, "fourscore "},
-    {"MovieVersion", Action::version, ""},
-    {"emuVersion", Action::drop, ""},
-    {"Platform", Action::platform, ""},
-    {"SHA1", Action::drop, ""},
-    {"emuOrigin", Action::drop, ""},
-    {"MovieOrigin", Action::drop, ""},
-    {"SyncHack", Action::drop, ""},
-    {"port0", Action::drop, ""},
-    {"port1", Action::drop, ""},
+    {"MovieVersion", Action::require, {}, "BizHawk v0.0.1", kVersionRejected},
+    {"emuVersion", Action::drop},
+    {"Platform", Action::require, {}, "NES", kPlatformRejected},
+    {"SHA1", Action::drop},
+    {"emuOrigin", Action::drop},
+    {"MovieOrigin", Action::drop},
+    {"SyncHack", Action::drop},
+    {"port0", Action::drop},
+    {"port1", Action::drop},
 };
 
-constexpr std::string_view kAcceptedVersion = "BizHawk v0.0.1";
-constexpr std::string_view kAcceptedPlatform = "NES";
-
 constexpr std::string_view kSuccess = "Output file written successfully.\n";
-constexpr std::string_view kSavestateRejected =
-    "Movies that begin with a savestate are not supported.";
-constexpr std::string_view kVersionRejected = "Error: .BKM movie version must always be v0.0.1\n";
-constexpr std::string_view kPlatformRejected =
-    "Error: Only NES movies can be converted; this movie is for another system.\n";
 constexpr std::string_view kReadFailed =
     "Error: Can't read the input file. The output file is incomplete.\n";
 constexpr std::string_view kWriteFailed =
@@ -104,12 +106,12 @@ bool finishOutput(std::ostream& output) {
 
 // Translates one line that is not a frame line by the key table. Returns false to stop: at a
 // rejected movie, with `rejection` set to its message, or once the output can't be written.
-bool translateHeaderLine(std::string_view line, std::ostream& output, int& gamepadCount,
+bool translateHeaderLine(std::string_view line, OutputBlock& output, int& gamepadCount,
                          std::string_view& rejection) {
   const KeyRow* row = matchingRow(line);
   if (row == nullptr) {
     writeLine(output, line);
-    return output.good();
+    return output.stream.good();
   }
   switch (row->action) {
     case Action::subtitle:
@@ -137,27 +139,34 @@ bool translateHeaderLine(std::string_view line, std::ostream& output, int& gamep
       writeLine(output, on ? "1" : "0");
       break;
     }
-    case Action::savestate:
-      rejection = kSavestateRejected;
+    case Action::require:
+      if (valueAfterKey(row->key, line) == row->accepted) break;
+      [[fallthrough]];
+    case Action::reject:
+      rejection = row->rejection;
       return false;
-    case Action::version:
-      if (valueAfterKey(row->key, line) != kAcceptedVersion) {
-        rejection = kVersionRejected;
-        return false;
-      }
-      break;
-    case Action::platform:
-      // Frame lines of SNES, PC Engine and other systems have other layouts; translating
-      // them would give a movie that plays garbage.
-      if (valueAfterKey(row->key, line) != kAcceptedPlatform) {
-        rejection = kPlatformRejected;
-        return false;
-      }
-      break;
     case Action::drop:
       break;
   }
-  return output.good();
+  return output.stream.good();
+}
+
+// Translates the movie from its first line to its end or to the line that stops it.
+ReadEnd translateLines(std::istream& input, OutputBlock& output, std::string_view& rejection) {
+  int gamepadCount = kStandardGamepads;
+  const std::ios& outputState = output.stream;
+  return readLines(input, [&](std::string_view line) {
+    // Frame lines are nearly every line of a movie; only they are handled inline here.
+    if (line.size() > 1 && line[0] == '|') {
+      char* const converted = outputRoom(output, kFrameLineRoom);
+      const std::size_t size = convertFrameLine(line, converted, gamepadCount);
+      std::memcpy(converted + size, kLineEnd.data(), kLineEnd.size());
+      commitOutput(output, size + kLineEnd.size());
+      return outputState.good();
+    }
+    if (line.empty()) return true;
+    return translateHeaderLine(line, output, gamepadCount, rejection);
+  });
 }
 
 }  // namespace
@@ -171,37 +180,25 @@ bool translateMovie(std::istream& input, std::ostream& output) {
     std::cout << "Error: Can't open output file.\n";
     return false;
   }
-  writeLine(output, "version 3");
-  writeLine(output, "port0 1");
-  writeLine(output, "port1 1");
 
-  int gamepadCount = kStandardGamepads;
-  std::string_view rejection;
-
-  // Frame lines are nearly every line of a movie; only they are handled inline here. The
-  // output's buffer and state are taken once: to the compiler, any byte stored into the buffer
-  // could otherwise change where the stream keeps them.
-  std::streambuf& outputBuffer = *output.rdbuf();
-  const std::ios& outputState = output;
-  const auto translateLine = [&](std::string_view line) {
-    if (line.size() > 1 && line[0] == '|') {
-      convertFrameLine(line, output, gamepadCount);
-      writeText(output, outputBuffer, kLineEnd);
-      return outputState.good();
-    }
-    if (line.empty()) return true;
-    return translateHeaderLine(line, output, gamepadCount, rejection);
-  };
-
-  // Only a line of hundreds of megabytes needs memory beyond the buffers taken at the start:
+  // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
   // the copies its header row or subtitle makes of it. Running out of memory there ends the
   // translation like a read that can't go on, with the output kept as far as it got.
+  std::string_view rejection;
   ReadEnd end = ReadEnd::outOfMemory;
-  try {
-    end = readLines(input, translateLine);
-  } catch (const std::bad_alloc&) {
-    end = ReadEnd::outOfMemory;
+  OutputBlock block = makeOutputBlock(output);
+  if (block.data) {
+    try {
+      writeLine(block, "version 3");
+      writeLine(block, "port0 1");
+      writeLine(block, "port1 1");
+      end = translateLines(input, block, rejection);
+    } catch (const std::bad_alloc&) {
+      end = ReadEnd::outOfMemory;
+    }
+    flushOutput(block);
   }
+
   const bool written = finishOutput(output);
   std::string_view outcome = kSuccess;
   if (!written) {

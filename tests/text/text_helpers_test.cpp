@@ -7,13 +7,6 @@
 namespace reelwright::text {
 namespace {
 
-TEST(CaseFolding, ChangesOnlyAsciiLetters) {
-  const std::string mixed = "GameName \xC3\x89t\xE9 [1-2] zZ";
-  EXPECT_EQ(toLowerCopy(mixed), "gamename \xC3\x89t\xE9 [1-2] zz");
-  EXPECT_EQ(toUpperCopy(mixed), "GAMENAME \xC3\x89T\xE9 [1-2] ZZ");
-  EXPECT_EQ(toLowerCopy(""), "");
-}
-
 TEST(TrimWhitespace, RemovesOnlyOuterSpaceTabCrLf) {
   struct Case {
     std::string text, expected;
@@ -29,29 +22,6 @@ TEST(TrimWhitespace, RemovesOnlyOuterSpaceTabCrLf) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(trimWhitespace(c.text), c.expected);
   }
-}
-
-TEST(ReplaceAll, ScansLeftToRightWithoutRescanning) {
-  struct Case {
-    std::string search, replacement, subject, expected;
-  } cases[] = {
-      {"\t", " ", "no tabs here", "no tabs here"},
-      {"\t", " ", "\ta\tb\t", " a b "},
-      {"  ", " ", "a    b", "a  b"},  // four spaces become two in one call
-      {"  ", " ", "   ", "  "},
-      {"ab", "abab", "xaby", "xababy"},  // the replacement is not scanned again
-      {"x", "", "xxaxx", "a"},
-      {"", "y", "abc", "abc"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.subject);
-    EXPECT_EQ(replaceAll(c.search, c.replacement, c.subject), c.expected);
-  }
-}
-
-TEST(ReplaceAll, HandlesMillionsOfMatches) {
-  const std::string spaces(4'000'000, ' ');
-  EXPECT_EQ(replaceAll("  ", " ", spaces), std::string(2'000'000, ' '));
 }
 
 TEST(StartsWithNoCase, MatchesOnlyAtTheStart) {
@@ -83,8 +53,8 @@ TEST(ValueAfterKey, TrimsAndKeepsTheLinesCase) {
       {"rerecordCount", "rerecordCount", ""},
       {"Author", "Author \t\r", ""},
       {"MD5", "MD5 D41d8C", "D41d8C"},
-      {"key", "a KEY value", "value"},  // the first occurrence, wherever it is
-      {"key", "no such thing", ""},
+      {"key", "a KEY value", ""},  // a line that does not begin with the key has no value
+      {"key", "ke", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

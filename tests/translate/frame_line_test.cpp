@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace reelwright::translate {
 namespace {
 
+// Converted into room of exactly the size the converter asks for, filled with a marker first;
+// the result must not depend on what the room held, and must fit in it.
 std::string converted(const std::string& line, int gamepads) {
-  std::ostringstream output;
-  convertFrameLine(line, output, gamepads);
-  return output.str();
+  std::string room(kFrameLineRoom, '#');
+  const std::size_t size = convertFrameLine(line, room.data(), gamepads);
+  EXPECT_LE(size, room.size());
+  return room.substr(0, size);
 }
 
 TEST(ConvertFrameLine, StandardMovie) {
@@ -39,6 +41,13 @@ TEST(ConvertFrameLine, StandardMovie) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(converted(c.line, kStandardGamepads), c.expected);
   }
+}
+
+TEST(ConvertFrameLine, GamepadCountsOutsideTheFourScore) {
+  const std::string line = "|.|U.......|.D......|..L.....|...R....|";
+  EXPECT_EQ(converted(line, 0), "|0||");
+  EXPECT_EQ(converted(line, 1), "|0|...U....||");
+  EXPECT_EQ(converted(line, 5), "|0|...U....|..D.....|.L......|R.......||");
 }
 
 TEST(ConvertFrameLine, FourScoreMovie) {

@@ -1,6 +1,7 @@
 // Movies no recorder would write: binary data, huge lines, files that are not movies.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -12,7 +13,21 @@ namespace {
 
 const std::string kHeader = "version 3\r\nport0 1\r\nport1 1\r\n";
 const std::string kSuccess = "Output file written successfully.\n";
-constexpr std::size_t kHuge = 24'000'000;  // more than twenty reads of the line reader
+// Longer than several reads of the line reader, and long enough that its buffer grows past four
+// times its usual size, so that giving that memory back once the line is over is reached too.
+constexpr std::size_t kHuge = 5'000'000;
+
+// A case's movie and the output after the FM2 header, each built only when the case runs, so
+// that no more than one huge movie is in memory at a time.
+using Text = std::function<std::string()>;
+
+Text repeated(std::string before, char c, std::string after) {
+  return [=] { return before + std::string(kHuge, c) + after; };
+}
+
+Text text(std::string value) {
+  return [=] { return value; };
+}
 
 std::string translated(const std::string& movie, std::string& console) {
   testing::ConsoleCapture capture;
@@ -25,51 +40,51 @@ std::string translated(const std::string& movie, std::string& console) {
 }
 
 TEST(HostileInput, ConvertsWithTheRightOutput) {
-  const std::string zeros(kHuge / 2, '0');
   struct Case {
-    std::string name, movie, expected;
+    std::string name;
+    Text movie, expected;
   } cases[] = {
       {"binary with NUL and high bytes",
-       std::string("\0\xff\x80\r\n|\0\xfe\x01", 9) + "........\r\n",
-       std::string("\0\xff\x80\r\n", 5) + "|0|...U....||\r\n"},
-      {"only CRs", std::string(1000, '\r'), std::string(1000, '\r') + "\r\n"},
+       text(std::string("\0\xff\x80\r\n|\0\xfe\x01", 9) + "........\r\n"),
+       text(std::string("\0\xff\x80\r\n", 5) + "|0|...U....||\r\n")},
+      {"only CRs", text(std::string(1000, '\r')), text(std::string(1000, '\r') + "\r\n")},
       {"a million empty lines",
        [] {
          std::string movie;
          for (int i = 0; i < 1'000'000; ++i) movie += (i % 2 ? "\r\n" : "\n");
          return movie + "GameName End";
-       }(),
-       "romFilename End\r\n"},
-      {"huge copied line", std::string(kHuge, 'x') + "\r\n", std::string(kHuge, 'x') + "\r\n"},
-      {"huge frame line", "|r|UDLRsSBA|.......A|" + std::string(kHuge, 'B') + "\r\n",
-       "|1|RLDUTSBA|.......A||\r\n"},
-      {"subtitle with millions of spaces",
-       "subtitle 9 0 0 60 FFFFFFFF a" + std::string(kHuge, ' ') + "b\r\n", "subtitle 9 a b\r\n"},
-      {"subtitle with millions of tabs",
-       "subtitle" + std::string(kHuge, '\t') + "9 0 0 60 FFFFFFFF a\r\n", "subtitle 9 a\r\n"},
-      {"huge MD5 value", "MD5 " + zeros + "\r\n",
-       "romChecksum base64:" + std::string(kHuge / 4 / 3 * 4, 'A') + "\r\n"},
-      {"huge GameName", "GameName " + std::string(kHuge, 'g') + "  \r\n",
-       "romFilename " + std::string(kHuge, 'g') + "\r\n"},
-      {"Ctrl-Z inside a line", "GameName Half\x1Aignored\r\nGameName Other\r\n",
-       "romFilename Half\r\n"},
-      {"ends inside a frame line", "|.|U..", "|0||\r\n"},
+       },
+       text("romFilename End\r\n")},
+      {"huge copied line", repeated("", 'x', "\r\n"), repeated("", 'x', "\r\n")},
+      {"huge frame line", repeated("|r|UDLRsSBA|.......A|", 'B', "\r\n"),
+       text("|1|RLDUTSBA|.......A||\r\n")},
+      {"subtitle with millions of spaces", repeated("subtitle 9 0 0 60 FFFFFFFF a", ' ', "b\r\n"),
+       text("subtitle 9 a b\r\n")},
+      {"subtitle with millions of tabs", repeated("subtitle", '\t', "9 0 0 60 FFFFFFFF a\r\n"),
+       text("subtitle 9 a\r\n")},
+      {"huge MD5 value", [] { return "MD5 " + std::string(kHuge / 6 * 6, '0') + "\r\n"; },
+       text("romChecksum base64:" + std::string(kHuge / 6 * 4, 'A') + "\r\n")},
+      {"huge GameName", repeated("GameName ", 'g', "  \r\n"),
+       repeated("romFilename ", 'g', "\r\n")},
+      {"Ctrl-Z inside a line", text("GameName Half\x1Aignored\r\nGameName Other\r\n"),
+       text("romFilename Half\r\n")},
+      {"ends inside a frame line", text("|.|U.."), text("|0||\r\n")},
       // A PNG signature holds CR LF and then a Ctrl-Z, which ends the movie.
-      {"an image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17), "\x89PNG\r\n"},
+      {"an image", text(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17)), text("\x89PNG\r\n")},
       {"an executable",
-       std::string("\x7f"
-                   "ELF\x02\x01\x01\0\0\0\n\0\x3e\0\x01\0\r\n|\x10\x40\n",
-                   22),
-       std::string("\x7f"
-                   "ELF\x02\x01\x01\0\0\0\r\n",
-                   12) +
-           std::string("\0\x3e\0\x01\0\r\n", 7) + "|0||\r\n"},
+       text(std::string("\x7f"
+                        "ELF\x02\x01\x01\0\0\0\n\0\x3e\0\x01\0\r\n|\x10\x40\n",
+                        22)),
+       text(std::string("\x7f"
+                        "ELF\x02\x01\x01\0\0\0\r\n",
+                        12) +
+            std::string("\0\x3e\0\x01\0\r\n", 7) + "|0||\r\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string console;
-    const std::string output = translated(c.movie, console);
-    EXPECT_TRUE(output == kHeader + c.expected) << "output of " << output.size() << " bytes";
+    const std::string output = translated(c.movie(), console);
+    EXPECT_TRUE(output == kHeader + c.expected()) << "output of " << output.size() << " bytes";
     EXPECT_EQ(console, kSuccess);
   }
 }

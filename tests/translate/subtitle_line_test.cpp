@@ -8,6 +8,14 @@
 namespace reelwright::translate {
 namespace {
 
+std::string converted(const std::string& line) {
+  std::ostringstream output;
+  OutputBlock block = makeOutputBlock(output);
+  convertSubtitleLine(line, block);
+  flushOutput(block);
+  return output.str();
+}
+
 TEST(ConvertSubtitleLine, KeepsFrameAndMessage) {
   struct Case {
     std::string line, expected;
@@ -28,9 +36,7 @@ TEST(ConvertSubtitleLine, KeepsFrameAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::ostringstream output;
-    convertSubtitleLine(c.line, output);
-    EXPECT_EQ(output.str(), c.expected);
+    EXPECT_EQ(converted(c.line), c.expected);
   }
 }
 
@@ -39,9 +45,7 @@ TEST(ConvertSubtitleLine, CollapsesAHugeRunOfBlanks) {
   line += std::string(3'000'001, ' ');
   line += std::string(1'000'000, '\t');
   line += "b";
-  std::ostringstream output;
-  convertSubtitleLine(line, output);
-  EXPECT_EQ(output.str(), "subtitle 5 a b");
+  EXPECT_EQ(converted(line), "subtitle 5 a b");
 }
 
 // Words and runs of blanks of every length up to two blocks of sixteen bytes, starting at every
@@ -63,9 +67,8 @@ TEST(ConvertSubtitleLine, BlanksAcrossEveryBlockBoundary) {
                                   std::string(length, blanks[length % 4]) + " " +
                                   std::string(length, 'x') + "\t" + std::string(length % 3, 'y');
       SCOPED_TRACE(::testing::Message() << "start " << start << ", length " << length);
-      std::ostringstream output;
-      convertSubtitleLine("subtitle 9 0 0 60 FFFFFFFF " + message, output);
-      EXPECT_EQ(output.str(), "subtitle 9 " + plainMessage(message));
+      EXPECT_EQ(converted("subtitle 9 0 0 60 FFFFFFFF " + message),
+                "subtitle 9 " + plainMessage(message));
     }
   }
 }

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "allocation_limit.h"
 #include "console_capture.h"
+#include "translate/output.h"
 
 namespace reelwright::translate {
 namespace {
@@ -141,59 +143,31 @@ TEST(TranslateMovie, FourScoreSwitchesFrameLines) {
                                "|0|...U....|..D.....||\r\n");
 }
 
-// A stream buffer with a put area of a chosen size that keeps what it drains, so that the
-// put area ends at every place within a frame line in turn.
-class SmallAreaBuffer : public std::streambuf {
- public:
-  explicit SmallAreaBuffer(std::size_t size) : area_(size, '\0') { reset(); }
-  std::string text() {
-    drain();
-    return drained_;
+// The translation's own output block fills up with the end of the block at every place within
+// a standard and a four-score frame line in turn: a copied line of each length in front moves
+// where the block ends.
+TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBlock) {
+  const std::string standard = "|r|UDLRsSBA|.D....B.|\r\n";
+  const std::string fourScore = "|.|U.......|.D......|..L.....|...R....|\r\n";
+  const std::size_t frames = kOutputBlockBytes / 24 + 100;
+  std::string standardFrames, fourScoreFrames;
+  for (std::size_t i = 0; i < frames; ++i) {
+    standardFrames += standard;
+    fourScoreFrames += fourScore;
   }
-
- protected:
-  int_type overflow(int_type c) override {
-    drain();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-
- private:
-  void reset() { setp(area_.data(), area_.data() + area_.size()); }
-  void drain() {
-    drained_.append(pbase(), pptr());
-    reset();
-  }
-
-  std::string area_;
-  std::string drained_;
-};
-
-TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBuffer) {
-  std::string movie;
-  std::string expected = kHeader;
-  const std::string frames[][2] = {
-      {"|.|........|........|........|........|", "|0|........|........||"},
-      {"|r|UDLRsSBA|........|", "|1|RLDUTSBA|........||"},
-      {"|.|...R...A|U.L.s.B.|", "|0|R......A|.L.U.SB.||"},
-      {"|.|........|.D.R.S.A|", "|0|........|R.D.T..A||"},
-  };
-  for (int i = 0; i < 12; ++i) {
-    movie += frames[i % 4][0] + "\r\n";
-    expected += frames[i % 4][1] + "\r\n";
-  }
-  for (std::size_t size = 1; size <= 64; ++size) {
-    SCOPED_TRACE(size);
-    testing::ConsoleCapture console;
-    std::istringstream input(movie);
-    SmallAreaBuffer buffer(size);
-    std::ostream output(&buffer);
-    EXPECT_TRUE(translateMovie(input, output));
-    EXPECT_EQ(buffer.text(), expected);
-    EXPECT_EQ(console.text(), kSuccess);
+  const std::string standardFm2 = "|1|RLDUTSBA|..D...B.||\r\n";
+  const std::string fourScoreFm2 = "|0|...U....|..D.....|.L......|R.......||\r\n";
+  for (std::size_t shift = 1; shift <= fourScoreFm2.size(); ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string copied(shift, 'x');
+    const Result result =
+        translate(copied + "\r\n" + standardFrames + "FourScore True\r\n" + fourScoreFrames);
+    std::string expected = kHeader + copied + "\r\n";
+    for (std::size_t i = 0; i < frames; ++i) expected += standardFm2;
+    expected += "fourscore 1\r\n";
+    for (std::size_t i = 0; i < frames; ++i) expected += fourScoreFm2;
+    EXPECT_TRUE(result.output == expected) << "output of " << result.output.size() << " bytes";
+    EXPECT_TRUE(result.succeeded);
   }
 }
 
@@ -213,47 +187,57 @@ TEST(TranslateMovie, StreamsThatDidNotOpen) {
             "Error: Can't open input file.\n");
 }
 
-// Buffers like a file stream and fails like one on a full disk: each time its small buffer is
-// drained, the drain fails once `room` bytes have been taken.
+// Fails like a file on a full disk: it takes bytes until `room` of them have been taken, and of
+// a write that does not fit only the part that does.
 class FullDiskBuffer : public std::streambuf {
  public:
-  explicit FullDiskBuffer(std::size_t room) : room_(room) { setp(area_, area_ + sizeof area_); }
+  explicit FullDiskBuffer(std::streamsize room) : room_(room) {}
+  std::streamsize taken() const { return taken_; }
 
  protected:
-  int_type overflow(int_type c) override {
-    if (!drain()) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    const std::streamsize fits = std::min(count, room_ - taken_);
+    taken_ += fits;
+    return fits;
   }
-  int sync() override { return drain() ? 0 : -1; }
+  int_type overflow(int_type c) override {
+    return xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+  }
 
  private:
-  bool drain() {
-    const auto pending = static_cast<std::size_t>(pptr() - pbase());
-    if (pending > room_) return false;
-    room_ -= pending;
-    setp(area_, area_ + sizeof area_);
-    return true;
-  }
-
-  char area_[16];
-  std::size_t room_;
+  std::streamsize room_;
+  std::streamsize taken_ = 0;
 };
 
 TEST(TranslateMovie, WriteFailureIsNotSuccess) {
-  const std::size_t rooms[] = {0, 10, 40, 60};
-  for (std::size_t room : rooms) {
-    SCOPED_TRACE(room);
+  std::string longMovie;
+  for (std::size_t i = 0; i < 3 * kOutputBlockBytes / 24; ++i)
+    longMovie += "|.|........|........|\n";
+  const auto block = static_cast<std::streamsize>(kOutputBlockBytes);
+  struct Case {
+    std::string movie;
+    std::streamsize room;
+  } cases[] = {
+      {"GameName A\r\n|.|........|........|\r\n", 0},
+      {"GameName A\r\n|.|........|........|\r\n", 10},
+      {"GameName A\r\n|.|........|........|\r\n", 60},
+      {longMovie, block / 2},    // the first block does not fit
+      {longMovie, block + 100},  // the second does not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
     testing::ConsoleCapture console;
-    std::istringstream input("GameName A\r\n|.|........|........|\r\n");
-    FullDiskBuffer full(room);
+    std::istringstream input(c.movie);
+    FullDiskBuffer full(c.room);
     std::ostream output(&full);
     EXPECT_FALSE(translateMovie(input, output));
     EXPECT_EQ(console.text(),
               "Error: Can't write the output file. The output file is incomplete.\n");
+    // The translation stops at the first failed write instead of reading on to the end.
+    EXPECT_LE(full.taken(), c.room);
+    if (c.movie.size() > kOutputBlockBytes) {
+      EXPECT_LT(static_cast<std::size_t>(input.tellg()), c.movie.size());
+    }
   }
 }
 
@@ -272,30 +256,19 @@ TEST(TranslateMovie, ReadFailureIsNotSuccess) {
   EXPECT_EQ(console.text(), "Error: Can't read the input file. The output file is incomplete.\n");
 }
 
-// Keeps what it is given in memory until a write of more than `limit` bytes at once, which it
-// refuses as an allocator without that much memory left would.
-class OutOfMemoryBuffer : public std::stringbuf {
- public:
-  explicit OutOfMemoryBuffer(std::size_t limit) : limit_(limit) {}
-
- protected:
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    if (static_cast<std::size_t>(count) > limit_) throw std::bad_alloc();
-    return std::stringbuf::xsputn(text, count);
-  }
-
- private:
-  std::size_t limit_;
-};
-
 TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
   testing::ConsoleCapture console;
-  std::istringstream input("GameName A\r\nGameName " + std::string(5000, 'x') +
+  std::istringstream input("GameName A\r\nGameName " + std::string(3'000'000, 'x') +
                            "\r\nGameName C\r\n");
-  OutOfMemoryBuffer buffer(4096);
-  std::ostream output(&buffer);
-  EXPECT_FALSE(translateMovie(input, output));
-  EXPECT_EQ(buffer.str(), std::string(kHeader) + "romFilename A\r\nromFilename ");
+  std::ostringstream output;
+  bool succeeded = true;
+  {
+    // The value of the long line is the first allocation above the limit.
+    const testing::AllocationLimit limit(2'000'000);
+    succeeded = translateMovie(input, output);
+  }
+  EXPECT_FALSE(succeeded);
+  EXPECT_EQ(output.str(), std::string(kHeader) + "romFilename A\r\nromFilename ");
   EXPECT_EQ(console.text(),
             "Error: The movie has a line too long to convert. The output file is incomplete.\n");
 }
