@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Benchmark: reelwright against cp on the same movie, peak memory, and hostile long lines.
+"""Benchmark: reelwright against the I/O floor and cp, peak memory, and hostile long lines.
 
-Builds Release into build-bench/, generates synthetic movies, then:
-  1. times `reelwright in.bkm out.fm2 </dev/null` and `cp in.bkm copy.bkm` in pairs, one pair
-     per hyperfine call so the two alternate, and prints the median of the per-pair ratios;
+Builds Release into build-bench/, generates synthetic movies (frame lines with two gamepad
+fields, and with four as BizHawk writes them, the last two empty), then:
+  1. times `reelwright in.bkm out.fm2 </dev/null`, the I/O floor (bench/io_floor.cpp: the same
+     reads and writes, as many bytes written, a memcpy in place of converting) and
+     `cp in.bkm copy.bkm`, once each per hyperfine call in rotating order, and prints the medians
+     of wall, user and system time and the medians of the per-round ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value, a copied
      line), per megabyte, next to the typical movie's time per megabyte, with the peak memory
      of each against the line's length.
 Prints a Markdown table and whether each target is met. Timings are reported, never asserted.
 
-    python3 bench/benchmark.py [--frames 1000000 10000000] [--runs 11] [--hostile-mb 100]
+    python3 bench/benchmark.py [--frames 1000000 10000000] [--fields 2 4] [--runs 11]
+                               [--hostile-mb 100]
 """
 
 import argparse
@@ -27,6 +31,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 RATIO_TARGET = 1.5
+FLOOR_TARGET = 1.15
 MEMORY_TARGET_KIB = 8 * 1024
 HOSTILE_TARGET = 3.0
 
@@ -41,15 +46,22 @@ def build(build_dir):
     sh(["cmake", "--build", build_dir], stdout=subprocess.DEVNULL)
 
 
-def hyperfine_times(commands, work, runs=1, prepare=None):
-    """Wall times in seconds of each command, in order, from one hyperfine call."""
+def hyperfine_runs(commands, work, runs=1, prepare=None):
+    """(wall, user, system) times in seconds of each run of each command, in order, from one
+    hyperfine call. hyperfine reports user and system time as means, so for more than one run
+    they are each run's share of the mean."""
     report = os.path.join(work, "hyperfine.json")
     command = ["hyperfine", "--runs", str(runs), "--style", "none", "--export-json", report]
     if prepare:
         command += ["--prepare", prepare]
     sh(command + commands, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(report) as f:
-        return [result["times"] for result in json.load(f)["results"]]
+        return [[(t, r["user"], r["system"]) for t in r["times"]] for r in json.load(f)["results"]]
+
+
+def hyperfine_times(commands, work, runs=1, prepare=None):
+    """Wall times in seconds of each command, in order, from one hyperfine call."""
+    return [[run[0] for run in runs_of] for runs_of in hyperfine_runs(commands, work, runs, prepare)]
 
 
 def peak_memory_kib(arguments, work):
@@ -70,22 +82,24 @@ def machine():
     return "%s, %d cores, Linux %s, %s file system" % (model, os.cpu_count(), platform.release(), fs[1])
 
 
-def paired(converter, movie, work, runs):
-    """Median times of the converter and of cp, and the median of per-pair ratios."""
-    convert = "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie)
-    copy = "cp %s copy.bkm" % movie
-    # Each timed command starts with no output file and no dirty pages left by the one before,
-    # so neither pays for the other's write-back.
-    prepare = "rm -f out.fm2 copy.bkm; sync"
-    hyperfine_times([convert, copy], work, prepare=prepare)  # warm the page cache
-    conv_times, cp_times, ratios = [], [], []
+def compared(commands, work, runs):
+    """For each named command: the medians of its wall, user and system times, and the median of
+    its per-run ratio to the first command's wall time. The commands run in rotating order,
+    once each per round, every run after `rm` and `sync` so that none pays for another's
+    write-back."""
+    names = list(commands)
+    prepare = "rm -f out.fm2 floor.fm2 copy.bkm; sync"
+    hyperfine_times(list(commands.values()), work, prepare=prepare)  # warm the page cache
+    times = {name: [] for name in names}
     for i in range(runs):
-        order = [convert, copy] if i % 2 == 0 else [copy, convert]
-        times = dict(zip(order, (t[0] for t in hyperfine_times(order, work, prepare=prepare))))
-        conv_times.append(times[convert])
-        cp_times.append(times[copy])
-        ratios.append(times[convert] / times[copy])
-    return statistics.median(conv_times), statistics.median(cp_times), statistics.median(ratios)
+        order = names[i % len(names):] + names[:i % len(names)]
+        results = hyperfine_runs([commands[name] for name in order], work, prepare=prepare)
+        for name, result in zip(order, results):
+            times[name].append(result[0])
+    first = times[names[0]]
+    return {name: ([statistics.median(t[k] for t in times[name]) for k in range(3)],
+                   statistics.median(a[0] / b[0] for a, b in zip(first, times[name])))
+            for name in names}
 
 
 # Lines of hundreds of megabytes: what each begins with, the bytes repeated after that, and
@@ -117,6 +131,8 @@ def write_hostile(path, start, repeated, megabytes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--frames", type=int, nargs="+", default=[1_000_000, 10_000_000])
+    parser.add_argument("--fields", type=int, nargs="+", default=[2, 4],
+                        help="gamepad fields on a frame line: 2, or 4 as BizHawk writes them")
     parser.add_argument("--runs", type=int, default=11, help="pairs of runs per size")
     parser.add_argument("--hostile-mb", type=int, default=100)
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
@@ -128,26 +144,43 @@ def main():
     build(options.build_dir)
     converter = os.path.join(options.build_dir, "reelwright")
     generator = os.path.join(options.build_dir, "bench", "reelwright_generate_movie")
+    floor = os.path.join(options.build_dir, "bench", "reelwright_io_floor")
     work = tempfile.mkdtemp(prefix="movies-", dir=options.build_dir)
 
     try:
         print("Machine: %s" % machine())
         print()
-        print("| movie | size | reelwright | cp | median ratio | peak memory |")
-        print("|---|---|---|---|---|---|")
+        print("Wall time, then user and system time, medians; the ratios are medians of the ratios")
+        print("of runs made one after the other.")
+        print()
+        print("| movie | size | reelwright | I/O floor | cp | against the floor | against cp | peak memory |")
+        print("|---|---|---|---|---|---|---|---|")
         results = []
-        for frames in options.frames:
-            movie = os.path.join(work, "movie-%d.bkm" % frames)
-            sh([generator, str(frames), movie])
-            megabytes = os.path.getsize(movie) / 1e6
-            conv, cp, ratio = paired(converter, movie, work, options.runs)
-            memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
-            results.append((frames, megabytes, conv, ratio, memory))
-            print("| %s frames | %.0f MB | %.3f s | %.3f s | %.2f | %.1f MiB |"
-                  % (format(frames, ","), megabytes, conv, cp, ratio, memory / 1024))
-            os.remove(movie)
+        for fields in options.fields:
+            for frames in options.frames:
+                movie = os.path.join(work, "movie.bkm")
+                sh([generator, str(frames), movie, "7", str(fields)])
+                megabytes = os.path.getsize(movie) / 1e6
+                sh([converter, movie, os.path.join(work, "out.fm2")], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL)
+                fm2_bytes = os.path.getsize(os.path.join(work, "out.fm2"))
+                medians = compared({
+                    "reelwright": "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie),
+                    "floor": "%s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
+                    "cp": "cp %s copy.bkm" % movie,
+                }, work, options.runs)
+                memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
+                conv = medians["reelwright"][0][0]
+                to_floor = medians["floor"][1]
+                to_cp = medians["cp"][1]
+                results.append((fields, frames, megabytes, conv, to_floor, to_cp, memory))
+                cells = ["%.3f s (%.3f + %.3f)" % tuple(medians[n][0]) for n in ("reelwright", "floor", "cp")]
+                print("| %s frames, %d fields | %.0f MB | %s | %.2f | %.2f | %.1f MiB |"
+                      % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor, to_cp,
+                         memory / 1024))
+                os.remove(movie)
 
-        frames, megabytes, conv, ratio, _ = results[-1]
+        _, frames, megabytes, conv, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
         print()
         print("| line | time per MB | against the typical movie | peak memory | against the line |")
@@ -169,14 +202,20 @@ def main():
                 memory * 1024 / (options.hostile_mb * 1e6)))
             os.remove(movie)
 
-        memories = [r[4] for r in results]
+        memories = [r[6] for r in results]
         print()
         if sorted(options.frames) != [1_000_000, 10_000_000]:
             print("Targets are set for movies of 1 and 10 million frames; not judged at these sizes.")
             return
         print("Targets:")
-        print("- %s frames in at most %.1f times cp: %.2f, %s" % (
-            format(frames, ","), RATIO_TARGET, ratio, "met" if ratio <= RATIO_TARGET else "NOT met"))
+        largest = [r for r in results if r[1] == max(options.frames)]
+        for fields, _, _, _, to_floor, _, _ in largest:
+            print("- %s frames, %d fields, in at most %.2f times the I/O floor: %.2f, %s" % (
+                format(frames, ","), fields, FLOOR_TARGET, to_floor,
+                "met" if to_floor <= FLOOR_TARGET else "NOT met"))
+        to_cp = [r[5] for r in largest if r[0] == 4][0]
+        print("- %s frames, 4 fields, in at most %.1f times cp: %.2f, %s" % (
+            format(frames, ","), RATIO_TARGET, to_cp, "met" if to_cp <= RATIO_TARGET else "NOT met"))
         same = max(memories) - min(memories) <= 512
         print("- peak memory under 8 MiB and the same for every size: %s, %s" % (
             ", ".join("%.1f MiB" % (m / 1024) for m in memories),

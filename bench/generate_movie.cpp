@@ -1,8 +1,9 @@
 // Writes a synthetic NES movie in BKM form for benchmarks: a BizHawk header, one frame line per
 // frame with random presses on both gamepads (gamepads 3 and 4 empty, as BizHawk writes them),
-// a reset now and then, a subtitle every thousand frames, CR LF line ends.
+// a reset now and then, a subtitle every thousand frames, CR LF line ends. With FIELDS 2 the
+// frame lines hold only the two gamepads, as some tools write them.
 //
-// Usage: reelwright_generate_movie FRAMES OUTPUT.bkm [SEED]
+// Usage: reelwright_generate_movie FRAMES OUTPUT.bkm [SEED [FIELDS]]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +31,12 @@ void appendGamepad(std::string& line, std::uint64_t bits) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: reelwright_generate_movie FRAMES OUTPUT.bkm [SEED]\n";
+    std::cerr << "usage: reelwright_generate_movie FRAMES OUTPUT.bkm [SEED [FIELDS]]\n";
     return 2;
   }
   const long long frames = std::atoll(argv[1]);
   std::uint64_t state = argc > 3 ? std::strtoull(argv[3], nullptr, 10) | 1 : 0x9E3779B97F4A7C15ULL;
+  const bool fourFields = argc <= 4 || std::atoi(argv[4]) != 2;
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   if (!out) {
     std::cerr << "can't write " << argv[2] << "\n";
@@ -62,13 +64,12 @@ int main(int argc, char** argv) {
     // Buttons change on about one frame in three, as in a real tool-assisted run.
     if ((r & 3) == 0) pad1 = (r >> 8) & 0xFF;
     if (((r >> 2) & 7) == 0) pad2 = (r >> 16) & 0xFF;
-    line = "|";
+    line.assign(1, '|');
     line += (r >> 32) % 5000 == 0 ? 'r' : '.';
     line += '|';
     appendGamepad(line, pad1);
     appendGamepad(line, pad2);
-    line += "........|........|\r\n";
-    out << line;
+    out << line << (fourFields ? "........|........|\r\n" : "\r\n");
   }
   out.flush();
   return out ? 0 : 1;

@@ -60,8 +60,9 @@ void BM_ReadLines(benchmark::State& state) {
   const std::string movie = movieOfFrames(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::istringstream input(movie);
+    BlockReader reader(input, BlockShape{.threaded = false});
     std::size_t bytes = 0;
-    readLines(input, [&](std::string_view line) {
+    readLines(reader, [&](std::string_view line) {
       bytes += line.size();
       return true;
     });

@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes as a BKM movie, translated in memory. Besides crashes and
 // sanitizer reports it aborts when the FM2 written or the console breaks a rule that holds for
-// every input.
+// every input. Built as fuzz_translate_movie_threaded (REELWRIGHT_FUZZ_THREADED), it translates
+// with the movie read ahead and the FM2 written behind through rings of blocks of a few dozen
+// bytes, and aborts when that gives other bytes or another outcome than the plain form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -102,7 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream output;
   std::ostringstream console;
   std::streambuf* const savedConsole = std::cout.rdbuf(console.rdbuf());
-  const bool succeeded = reelwright::translate::translateMovie(input, output);
+  const bool succeeded = reelwright::translate::translateMovie(input, output, {.threaded = false});
+#ifdef REELWRIGHT_FUZZ_THREADED
+  std::istringstream again(movie);
+  std::ostringstream threadedOutput;
+  std::ostringstream threadedConsole;
+  std::cout.rdbuf(threadedConsole.rdbuf());
+  const bool threadedSucceeded = reelwright::translate::translateMovie(
+      again, threadedOutput, {.readBytes = 37, .writeBytes = 64, .slots = 3, .threaded = true});
+  require(threadedOutput.view() == output.view(), "both forms write the same FM2");
+  require(threadedConsole.view() == console.view(), "both forms show the same console");
+  require(threadedSucceeded == succeeded, "both forms give the same outcome");
+#endif
   std::cout.rdbuf(savedConsole);
   require(succeeded == console.view().ends_with(kOutcomes[0]), "success reported as such");
 

@@ -1,29 +1,18 @@
 #include "translate/output.h"
 
 #include <cstring>
-#include <new>
 
 namespace reelwright::translate {
 
-OutputBlock makeOutputBlock(std::ostream& stream) {
-  return OutputBlock{stream, std::unique_ptr<char[]>(new (std::nothrow) char[kOutputBlockBytes])};
-}
-
-void flushOutput(OutputBlock& block) {
-  if (block.used > 0)
-    block.stream.write(block.data.get(), static_cast<std::streamsize>(block.used));
-  block.used = 0;
-}
-
 void writeText(OutputBlock& block, std::string_view text) {
-  if (text.size() <= kOutputBlockBytes) {
+  if (text.size() <= block.writer.blockBytes()) {
     std::memcpy(outputRoom(block, text.size()), text.data(), text.size());
     commitOutput(block, text.size());
     return;
   }
   // A line of megabytes is not copied through the block.
   flushOutput(block);
-  block.stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  block.writer.writeDirect(text.data(), text.size());
 }
 
 void writeLine(OutputBlock& block, std::string_view text) {

@@ -10,14 +10,10 @@
 #include <memory>
 #include <string_view>
 
+#include "translate/block_io.h"
 #include "translate/byte_masks.h"
 
 namespace reelwright::translate {
-
-// Bytes asked of the input per read: few enough that the bytes just read are still in the
-// processor's cache when they are converted, and enough that a movie of hundreds of megabytes
-// takes only hundreds of reads.
-inline constexpr std::size_t kReadChunkBytes = std::size_t{512} << 10;
 
 enum class ReadEnd {
   endOfInput,   // the whole input, up to its end or a Ctrl-Z byte, was handed over
@@ -28,125 +24,127 @@ enum class ReadEnd {
 
 namespace detail {
 
-// Reads land on this alignment: the system copies into an unaligned buffer several times
-// slower.
-inline constexpr std::size_t kReadAlignment = 64;
-
 struct FreeMemory {
   void operator()(char* bytes) const { std::free(bytes); }
 };
 
-inline char* aligned(char* raw) {
-  const auto address = reinterpret_cast<std::uintptr_t>(raw);
-  return raw + ((kReadAlignment - address % kReadAlignment) % kReadAlignment);
-}
-
-// The read buffer: `capacity` bytes from an aligned start, then a margin of one scan block,
-// which readLines zeroes after each read so that the last block of a read can be scanned
-// whole. realloc lets a large buffer grow without copying.
-struct ReadBuffer {
-  std::unique_ptr<char[], FreeMemory> raw;
-  char* data = nullptr;
+// A line longer than the room before a block, gathered from the blocks it spans. realloc lets it
+// grow without copying what it holds.
+struct LineBuffer {
+  std::unique_ptr<char[], FreeMemory> data;
   std::size_t capacity = 0;
 };
 
-// Resizes `buffer` to `capacity`, keeping its first `kept` bytes; false when the memory can't
-// be had.
-inline bool resizeBuffer(ReadBuffer& buffer, std::size_t capacity, std::size_t kept) {
-  const std::size_t oldOffset =
-      buffer.raw ? static_cast<std::size_t>(buffer.data - buffer.raw.get()) : 0;
-  void* resized = std::realloc(buffer.raw.get(), capacity + kReadAlignment + masks::kLineFeedBlock);
-  if (resized == nullptr) return false;
-  (void)buffer.raw.release();
-  buffer.raw.reset(static_cast<char*>(resized));
-  buffer.data = aligned(buffer.raw.get());
-  const auto newOffset = static_cast<std::size_t>(buffer.data - buffer.raw.get());
-  if (newOffset != oldOffset) std::memmove(buffer.data, buffer.raw.get() + oldOffset, kept);
-  buffer.capacity = capacity;
+// Appends `size` bytes at `bytes` to the `used` bytes of `line`, growing it by half when they
+// don't fit, so that gathering a long line costs linear time and at most half as much memory
+// again as the line; false when the memory can't be had.
+inline bool appendToLine(LineBuffer& line, std::size_t& used, const char* bytes, std::size_t size) {
+  if (used + size > line.capacity) {
+    const std::size_t capacity = std::max(line.capacity + line.capacity / 2, used + size);
+    void* const grown = std::realloc(line.data.get(), capacity);
+    if (grown == nullptr) return false;
+    (void)line.data.release();
+    line.data.reset(static_cast<char*>(grown));
+    line.capacity = capacity;
+  }
+  std::memcpy(line.data.get() + used, bytes, size);
+  used += size;
   return true;
 }
 
-// Where the read buffer stands between two reads: the line not yet ended runs from `lineStart`
-// to `filled`.
-struct ReadPosition {
-  std::size_t lineStart = 0;
-  std::size_t filled = 0;
+// The line that runs past the end of a block: its start is copied into the room before the next
+// block when it fits there, and otherwise gathered in a buffer of its own. In either case
+// `begin` is where the rest of it starts in the next block.
+struct UnfinishedLine {
+  const char* begin = nullptr;
+  LineBuffer gathered;  // a line longer than the room before a block, so far
+  std::size_t gatheredSize = 0;
+  bool isGathered = false;
 };
 
-// Makes room in `buffer` for the next read after `position`: the unfinished line moves to the
-// front, placed so that it ends, and the next read starts, on an aligned address; the buffer
-// grows for a line longer than a read and shrinks again once such a line is over, so memory
-// follows the longest line. False when the memory can't be had.
-inline bool makeRoomForRead(ReadBuffer& buffer, ReadPosition& position) {
-  constexpr std::size_t kUsualCapacity = 2 * kReadChunkBytes;
-  const std::size_t partial = position.filled - position.lineStart;
-  const std::size_t front = (kReadAlignment - partial % kReadAlignment) % kReadAlignment;
-  // A line longer than a read is already in place: it is not moved again for every read,
-  // which would make a huge line cost quadratic time.
-  if (position.lineStart != front) {
-    std::memmove(buffer.data + front, buffer.data + position.lineStart, partial);
+// Moves the unfinished line of `block` (from `line.begin` to `end`) in front of `next`.
+inline bool carryOver(UnfinishedLine& line, const char* end, ReadBlock& next) {
+  const auto size = static_cast<std::size_t>(end - line.begin);
+  if (!line.isGathered && size <= kLineRoom) {
+    line.begin = static_cast<const char*>(std::memmove(next.data - size, line.begin, size));
+    return true;
   }
-  position = {front, front + partial};
-  std::size_t wanted = buffer.capacity;
-  if (buffer.capacity > 4 * kUsualCapacity && position.filled + kReadChunkBytes <= kUsualCapacity) {
-    wanted = kUsualCapacity;  // a long line is over: give its memory back
-  } else if (position.filled + kReadChunkBytes > buffer.capacity) {
-    wanted = std::max(2 * buffer.capacity, position.filled + kReadChunkBytes);
+  if (!line.isGathered) line.gatheredSize = 0;
+  line.isGathered = true;
+  line.begin = next.data;
+  return appendToLine(line.gathered, line.gatheredSize, end - size, size);
+}
+
+// The line from `line.begin` to `end`: in place, or completed in the gathered buffer.
+inline bool finishLine(UnfinishedLine& line, const char* end, std::string_view& finished) {
+  const auto size = static_cast<std::size_t>(end - line.begin);
+  if (!line.isGathered) {
+    finished = std::string_view(line.begin, size);
+    return true;
   }
-  return wanted == buffer.capacity || resizeBuffer(buffer, wanted, position.filled);
+  line.isGathered = false;
+  if (!appendToLine(line.gathered, line.gatheredSize, line.begin, size)) return false;
+  finished = std::string_view(line.gathered.data.get(), line.gatheredSize);
+  return true;
+}
+
+// Gives back the memory of a long line once it has been handed over: memory follows the longest
+// line only while it is being read.
+inline void releaseGathered(UnfinishedLine& line) {
+  line.gathered = LineBuffer();
+  line.gatheredSize = 0;
 }
 
 }  // namespace detail
 
-// Reads `input` (opened in binary mode) to its end and calls `handleLine(std::string_view)`
+// Reads the blocks of `reader` to the end of the input and calls `handleLine(std::string_view)`
 // for every line, in order, until the handler returns false. A line is the bytes up to the
 // next LF, without the LF and without a CR directly before it; any other CR stays in the
 // line. A 1A hex byte (Ctrl-Z) ends the input as if the file ended there. A last line
 // without LF is handed over too; an empty last piece after the final LF is handed over as
 // an empty line, as every other empty line is. The view is valid only during the call.
 //
-// Lines are handed over in place in the read buffer. A line that runs past the end of a read
-// is moved to the front and the next read appended to it (see makeRoomForRead).
+// Lines are handed over in place in the block they were read into. The end of a block is
+// carried in front of the next one (see carryOver), so only a line longer than the room there
+// is copied, into memory that follows the longest line.
 template <class HandleLine>
-ReadEnd readLines(std::istream& input, HandleLine&& handleLine) {
-  detail::ReadBuffer buffer;
-  if (!detail::resizeBuffer(buffer, 2 * kReadChunkBytes, 0)) return ReadEnd::outOfMemory;
-  detail::ReadPosition position;
-  bool ended = false;
-  while (!ended) {
-    if (!detail::makeRoomForRead(buffer, position)) return ReadEnd::outOfMemory;
-    char* const data = buffer.data;
-    input.read(data + position.filled, static_cast<std::streamsize>(kReadChunkBytes));
-    if (input.bad()) return ReadEnd::readError;
-    const std::size_t scanFrom = position.filled;
-    const auto got = static_cast<std::size_t>(input.gcount());
-    position.filled += got;
-    ended = input.eof() || got < kReadChunkBytes;
-    if (const void* ctrlZ = std::memchr(data + scanFrom, 0x1A, got)) {
-      position.filled = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
-      ended = true;
+ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine) {
+  detail::UnfinishedLine unfinished;
+  ReadBlock block = reader.next();
+  unfinished.begin = block.data;
+  char* end = block.data;
+  std::string_view line;
+  for (bool last = false; !last;) {
+    if (block.failed) return ReadEnd::readError;
+    end = block.data + block.size;
+    last = block.last;
+    if (void* ctrlZ = std::memchr(block.data, 0x1A, block.size)) {
+      end = static_cast<char*>(ctrlZ);
+      last = true;
     }
-
-    // Line feeds are found 64 bytes at a time, as a bit mask. The 64 bytes after the data
-    // are zeroed first, so the last block needs no mask of its own.
-    std::memset(data + position.filled, 0, masks::kLineFeedBlock);
-    const char* lineBegin = data + position.lineStart;
-    const char* const end = data + position.filled;
-    for (const char* block = data + scanFrom; block < end; block += masks::kLineFeedBlock) {
-      for (std::uint64_t lineFeeds = masks::lineFeeds(block); lineFeeds != 0;
+    // Line feeds are found 64 bytes at a time, as a bit mask. The bytes after the data are
+    // zeroed first, so the last 64 need no mask of their own.
+    std::memset(end, 0, kReadMargin);
+    for (const char* from = block.data; from < end; from += masks::kLineFeedBlock) {
+      for (std::uint64_t lineFeeds = masks::lineFeeds(from); lineFeeds != 0;
            lineFeeds &= lineFeeds - 1) {
-        const char* const lineFeed = block + static_cast<unsigned>(std::countr_zero(lineFeeds));
-        std::string_view line(lineBegin, static_cast<std::size_t>(lineFeed - lineBegin));
-        lineBegin = lineFeed + 1;
+        const char* const lineFeed = from + static_cast<unsigned>(std::countr_zero(lineFeeds));
+        if (!detail::finishLine(unfinished, lineFeed, line)) return ReadEnd::outOfMemory;
+        unfinished.begin = lineFeed + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!handleLine(line)) return ReadEnd::stopped;
+        if (line.data() == unfinished.gathered.data.get()) detail::releaseGathered(unfinished);
       }
     }
-    position.lineStart = static_cast<std::size_t>(lineBegin - data);
+    if (!last) {
+      ReadBlock next = reader.next();
+      if (!detail::carryOver(unfinished, end, next)) return ReadEnd::outOfMemory;
+      reader.release();
+      block = next;
+    }
   }
-  const std::string_view last(buffer.data + position.lineStart,
-                              position.filled - position.lineStart);
-  return handleLine(last) ? ReadEnd::endOfInput : ReadEnd::stopped;
+  if (!detail::finishLine(unfinished, end, line)) return ReadEnd::outOfMemory;
+  return handleLine(line) ? ReadEnd::endOfInput : ReadEnd::stopped;
 }
 
 }  // namespace reelwright::translate

@@ -6,9 +6,11 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "text/checksum.h"
 #include "text/text_helpers.h"
+#include "translate/block_io.h"
 #include "translate/frame_line.h"
 #include "translate/output.h"
 #include "translate/read_lines.h"
@@ -111,7 +113,7 @@ bool translateHeaderLine(std::string_view line, OutputBlock& output, int& gamepa
   const KeyRow* row = matchingRow(line);
   if (row == nullptr) {
     writeLine(output, line);
-    return output.stream.good();
+    return outputGood(output);
   }
   switch (row->action) {
     case Action::subtitle:
@@ -148,13 +150,12 @@ bool translateHeaderLine(std::string_view line, OutputBlock& output, int& gamepa
     case Action::drop:
       break;
   }
-  return output.stream.good();
+  return outputGood(output);
 }
 
 // Translates the movie from its first line to its end or to the line that stops it.
-ReadEnd translateLines(std::istream& input, OutputBlock& output, std::string_view& rejection) {
+ReadEnd translateLines(BlockReader& input, OutputBlock& output, std::string_view& rejection) {
   int gamepadCount = kStandardGamepads;
-  const std::ios& outputState = output.stream;
   return readLines(input, [&](std::string_view line) {
     // Frame lines are nearly every line of a movie; only they are handled inline here.
     if (line.size() > 1 && line[0] == '|') {
@@ -162,7 +163,7 @@ ReadEnd translateLines(std::istream& input, OutputBlock& output, std::string_vie
       const std::size_t size = convertFrameLine(line, converted, gamepadCount);
       std::memcpy(converted + size, kLineEnd.data(), kLineEnd.size());
       commitOutput(output, size + kLineEnd.size());
-      return outputState.good();
+      return outputGood(output);
     }
     if (line.empty()) return true;
     return translateHeaderLine(line, output, gamepadCount, rejection);
@@ -172,6 +173,13 @@ ReadEnd translateLines(std::istream& input, OutputBlock& output, std::string_vie
 }  // namespace
 
 bool translateMovie(std::istream& input, std::ostream& output) {
+  BlockShape shape;
+  // On a machine with one core, threads would only take turns with the translation.
+  shape.threaded = std::thread::hardware_concurrency() > 1;
+  return translateMovie(input, output, shape);
+}
+
+bool translateMovie(std::istream& input, std::ostream& output, const BlockShape& shape) {
   if (!isOpen(input)) {
     std::cout << "Error: Can't open input file.\n";
     return false;
@@ -186,18 +194,22 @@ bool translateMovie(std::istream& input, std::ostream& output) {
   // translation like a read that can't go on, with the output kept as far as it got.
   std::string_view rejection;
   ReadEnd end = ReadEnd::outOfMemory;
-  OutputBlock block = makeOutputBlock(output);
-  if (block.data) {
-    try {
-      writeLine(block, "version 3");
-      writeLine(block, "port0 1");
-      writeLine(block, "port1 1");
-      end = translateLines(input, block, rejection);
-    } catch (const std::bad_alloc&) {
-      end = ReadEnd::outOfMemory;
+  {
+    BlockReader reader(input, shape);
+    BlockWriter writer(output, shape, reader.threaded());
+    if (reader.ready() && writer.ready()) {
+      OutputBlock block{writer};
+      try {
+        writeLine(block, "version 3");
+        writeLine(block, "port0 1");
+        writeLine(block, "port1 1");
+        end = translateLines(reader, block, rejection);
+      } catch (const std::bad_alloc&) {
+        end = ReadEnd::outOfMemory;
+      }
+      flushOutput(block);
     }
-    flushOutput(block);
-  }
+  }  // the reader stops, and the writer writes what it was handed, before the output is closed
 
   const bool written = finishOutput(output);
   std::string_view outcome = kSuccess;

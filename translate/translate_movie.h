@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "translate/block_io.h"
+
 namespace reelwright::translate {
 
 // Reads the BKM movie from `input` (opened in binary mode) line by line and writes the FM2
@@ -15,6 +17,13 @@ namespace reelwright::translate {
 // A file output is flushed and closed before the outcome is decided, so success means the
 // whole movie is on disk. Returns true for success (checksum warnings included) and false
 // for every other outcome, so the caller can report it in the exit status.
+//
+// A movie longer than one read is read ahead and its FM2 written behind by threads of their own,
+// on a machine with more than one core; the outcome and the bytes written are the same.
 [[nodiscard]] bool translateMovie(std::istream& input, std::ostream& output);
+
+// The same with the blocks and threads of `shape`: for tests and benchmarks of either form.
+[[nodiscard]] bool translateMovie(std::istream& input, std::ostream& output,
+                                  const BlockShape& shape);
 
 }  // namespace reelwright::translate

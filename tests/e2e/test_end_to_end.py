@@ -441,9 +441,10 @@ class EndToEnd(unittest.TestCase):
             self.skipTest("a sanitizer reserves more address space than the limit")
         line = 100_000_000
         cases = [
-            # A subtitle needs one copy of the line beyond what a copied line needs.
+            # A subtitle needs one copy of its message beyond what a copied line needs; the
+            # limit for it is one under which 1.0 died of the copies it made.
             ("copied line", b"X" * line + b"\r\n", 250_000, SUCCESS),
-            ("subtitle", b"subtitle 1 2 3 4 5 " + b"ab " * (line // 3) + b"\r\n", 250_000,
+            ("subtitle", b"subtitle 1 2 3 4 5 " + b"ab " * (line // 3) + b"\r\n", 350_000,
              SUCCESS),
             ("not enough for the line", b"GameName " + b"g" * line + b"\r\n", 60_000,
              OUT_OF_MEMORY),

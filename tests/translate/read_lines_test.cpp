@@ -10,20 +10,42 @@
 namespace reelwright::translate {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& bytes,
-                                 ReadEnd expectedEnd = ReadEnd::endOfInput) {
-  std::istringstream input(bytes);
-  std::vector<std::string> lines;
-  EXPECT_EQ(readLines(input,
-                      [&](std::string_view line) {
-                        lines.emplace_back(line);
-                        return true;
-                      }),
-            expectedEnd);
-  return lines;
+using Lines = std::vector<std::string>;
+
+// The two forms of reading: in the calling thread with the blocks of the tool, and read ahead by
+// a thread through a ring of small blocks, so that lines cross blocks everywhere.
+const BlockShape kForms[] = {
+    {.threaded = false},
+    {.readBytes = 100, .writeBytes = 64, .slots = 3, .threaded = true},
+};
+
+// The lines of `bytes`, read in each form; the forms must agree.
+template <class HandleLine>
+ReadEnd readEveryForm(const std::string& bytes, Lines& lines, HandleLine handleLine) {
+  ReadEnd ends[std::size(kForms)];
+  Lines results[std::size(kForms)];
+  for (std::size_t form = 0; form < std::size(kForms); ++form) {
+    std::istringstream input(bytes);
+    BlockReader reader(input, kForms[form]);
+    ends[form] = readLines(reader, [&](std::string_view line) {
+      results[form].emplace_back(line);
+      return handleLine(line);
+    });
+  }
+  for (std::size_t form = 1; form < std::size(kForms); ++form) {
+    EXPECT_EQ(ends[form], ends[0]) << "form " << form;
+    EXPECT_TRUE(results[form] == results[0]) << "form " << form;
+  }
+  lines = results[0];
+  return ends[0];
 }
 
-using Lines = std::vector<std::string>;
+Lines linesOf(const std::string& bytes) {
+  Lines lines;
+  EXPECT_EQ(readEveryForm(bytes, lines, [](std::string_view) { return true; }),
+            ReadEnd::endOfInput);
+  return lines;
+}
 
 TEST(ReadLines, LineRules) {
   struct Case {
@@ -53,9 +75,7 @@ TEST(ReadLines, LineRules) {
   }
 }
 
-// Lines that cross the end of one read and the start of the next.
-TEST(ReadLines, LinesAcrossReads) {
-  const std::size_t chunk = kReadChunkBytes;
+void checkLinesAcrossReads(std::size_t chunk) {
   struct Case {
     std::string name, bytes;
     Lines expected;
@@ -80,14 +100,20 @@ TEST(ReadLines, LinesAcrossReads) {
   }
 }
 
+// Lines that cross the end of one read and the start of the next, for the reads of the tool and
+// those of the small ring; a line longer than the room before a block is gathered elsewhere.
+TEST(ReadLines, LinesAcrossReads) {
+  for (const std::size_t chunk : {kForms[0].readBytes, kForms[1].readBytes, kLineRoom + 1}) {
+    SCOPED_TRACE(chunk);
+    checkLinesAcrossReads(chunk);
+  }
+}
+
 TEST(ReadLines, StopsWhenAsked) {
-  std::istringstream input("a\nb\nc\n");
   Lines lines;
-  EXPECT_EQ(readLines(input,
-                      [&](std::string_view line) {
-                        lines.emplace_back(line);
-                        return line != "b";
-                      }),
+  std::string movie = "a\nb\nc\n";
+  movie += std::string(1000, 'x');  // more blocks to read ahead
+  EXPECT_EQ(readEveryForm(movie, lines, [](std::string_view line) { return line != "b"; }),
             ReadEnd::stopped);
   EXPECT_EQ(lines, (Lines{"a", "b"}));
 }
@@ -107,10 +133,26 @@ class FailingBuffer : public std::streambuf {
   std::string bytes_;
 };
 
+// In every block of the small ring in turn: the lines of the blocks before are handed over,
+// then the error is reported.
 TEST(ReadLines, ReportsAReadError) {
-  FailingBuffer buffer("a\r\nb\r\n");
-  std::istream input(&buffer);
-  EXPECT_EQ(readLines(input, [](std::string_view) { return true; }), ReadEnd::readError);
+  for (const BlockShape& form : kForms) {
+    for (std::size_t good = 0; good <= 5 * 100; good += 100) {
+      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", " << good);
+      std::string bytes;
+      while (bytes.size() < good) bytes += "line\n";
+      bytes.resize(good);
+      FailingBuffer buffer(bytes);
+      std::istream input(&buffer);
+      BlockReader reader(input, form);
+      std::size_t handed = 0;
+      EXPECT_EQ(readLines(reader, [&](std::string_view) { return ++handed > 0; }),
+                ReadEnd::readError);
+      if (form.threaded) {
+        EXPECT_EQ(handed, good / 5);
+      }
+    }
+  }
 }
 
 }  // namespace

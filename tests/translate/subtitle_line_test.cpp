@@ -10,9 +10,12 @@ namespace {
 
 std::string converted(const std::string& line) {
   std::ostringstream output;
-  OutputBlock block = makeOutputBlock(output);
-  convertSubtitleLine(line, block);
-  flushOutput(block);
+  {
+    BlockWriter writer(output, BlockShape{}, false);
+    OutputBlock block{writer};
+    convertSubtitleLine(line, block);
+    flushOutput(block);
+  }
   return output.str();
 }
 

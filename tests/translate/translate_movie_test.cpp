@@ -23,12 +23,30 @@ struct Result {
   bool succeeded;
 };
 
-Result translate(const std::string& movie) {
+// The two forms of the translation: in one thread with the blocks of the tool, and with the
+// movie read ahead and the FM2 written behind through rings of small blocks, so that lines
+// cross blocks everywhere and the threads hand blocks over all the time.
+const BlockShape kForms[] = {
+    {.threaded = false},
+    {.readBytes = 100, .writeBytes = 64, .slots = 3, .threaded = true},
+};
+
+Result translateIn(const std::string& movie, const BlockShape& form) {
   testing::ConsoleCapture console;
   std::istringstream input(movie);
   std::ostringstream output;
-  const bool succeeded = translateMovie(input, output);
+  const bool succeeded = translateMovie(input, output, form);
   return {output.str(), console.text(), succeeded};
+}
+
+// The movie translated in each form; the forms must agree on every byte and the outcome.
+Result translate(const std::string& movie) {
+  const Result plain = translateIn(movie, kForms[0]);
+  const Result threaded = translateIn(movie, kForms[1]);
+  EXPECT_TRUE(threaded.output == plain.output) << "the forms differ in their output";
+  EXPECT_EQ(threaded.console, plain.console);
+  EXPECT_EQ(threaded.succeeded, plain.succeeded);
+  return plain;
 }
 
 // One BKM line each, and what follows the FM2 header for it.
@@ -149,7 +167,7 @@ TEST(TranslateMovie, FourScoreSwitchesFrameLines) {
 TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBlock) {
   const std::string standard = "|r|UDLRsSBA|.D....B.|\r\n";
   const std::string fourScore = "|.|U.......|.D......|..L.....|...R....|\r\n";
-  const std::size_t frames = kOutputBlockBytes / 24 + 100;
+  const std::size_t frames = BlockShape{}.writeBytes / 24 + 100;
   std::string standardFrames, fourScoreFrames;
   for (std::size_t i = 0; i < frames; ++i) {
     standardFrames += standard;
@@ -209,51 +227,81 @@ class FullDiskBuffer : public std::streambuf {
   std::streamsize taken_ = 0;
 };
 
+// A full disk at every block of the output in turn: the blocks before are written, and then
+// the translation stops without reading on to the end.
 TEST(TranslateMovie, WriteFailureIsNotSuccess) {
-  std::string longMovie;
-  for (std::size_t i = 0; i < 3 * kOutputBlockBytes / 24; ++i)
-    longMovie += "|.|........|........|\n";
-  const auto block = static_cast<std::streamsize>(kOutputBlockBytes);
-  struct Case {
-    std::string movie;
-    std::streamsize room;
-  } cases[] = {
-      {"GameName A\r\n|.|........|........|\r\n", 0},
-      {"GameName A\r\n|.|........|........|\r\n", 10},
-      {"GameName A\r\n|.|........|........|\r\n", 60},
-      {longMovie, block / 2},    // the first block does not fit
-      {longMovie, block + 100},  // the second does not
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.room);
-    testing::ConsoleCapture console;
-    std::istringstream input(c.movie);
-    FullDiskBuffer full(c.room);
-    std::ostream output(&full);
-    EXPECT_FALSE(translateMovie(input, output));
-    EXPECT_EQ(console.text(),
-              "Error: Can't write the output file. The output file is incomplete.\n");
-    // The translation stops at the first failed write instead of reading on to the end.
-    EXPECT_LE(full.taken(), c.room);
-    if (c.movie.size() > kOutputBlockBytes) {
-      EXPECT_LT(static_cast<std::size_t>(input.tellg()), c.movie.size());
+  std::string movie = "GameName A\r\n";
+  for (int i = 0; i < 60; ++i) movie += "|.|........|........|\n";
+  for (const BlockShape& form : kForms) {
+    for (std::streamsize room = 0; room < 1484; room += 32) {  // the FM2 is 1484 bytes
+      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", room " << room);
+      testing::ConsoleCapture console;
+      std::istringstream input(movie);
+      FullDiskBuffer full(room);
+      std::ostream output(&full);
+      EXPECT_FALSE(translateMovie(input, output, form));
+      EXPECT_EQ(console.text(),
+                "Error: Can't write the output file. The output file is incomplete.\n");
+      EXPECT_LE(full.taken(), room);
+      if (form.threaded && room < 1000) {
+        EXPECT_LT(static_cast<std::size_t>(input.tellg()), movie.size());
+      }
     }
   }
 }
 
+// A file whose last bytes only fail when it is closed, as on a full disk or a network share.
+TEST(TranslateMovie, OutputThatFailsOnClose) {
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  for (const BlockShape& form : kForms) {
+    for (const std::size_t frames : {std::size_t{1}, std::size_t{1000}}) {
+      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", " << frames);
+      testing::ConsoleCapture console;
+      std::string movie;
+      for (std::size_t i = 0; i < frames; ++i) movie += "|.|........|........|\n";
+      std::istringstream input(movie);
+      std::ofstream full("/dev/full", std::ios::binary);
+      EXPECT_FALSE(translateMovie(input, full, form));
+      EXPECT_EQ(console.text(),
+                "Error: Can't write the output file. The output file is incomplete.\n");
+    }
+  }
+}
+
+// Hands out `bytes`, then fails the way a file stream does on an I/O error.
 class FailingReadBuffer : public std::streambuf {
+ public:
+  explicit FailingReadBuffer(std::string bytes) : bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
  protected:
   int_type underflow() override { throw std::runtime_error("read error"); }
+
+ private:
+  std::string bytes_;
 };
 
+// A read error at every block of the input in turn: what the blocks before hold is converted,
+// and the outcome is the read error.
 TEST(TranslateMovie, ReadFailureIsNotSuccess) {
-  testing::ConsoleCapture console;
-  FailingReadBuffer failing;
-  std::istream input(&failing);
-  std::ostringstream output;
-  EXPECT_FALSE(translateMovie(input, output));
-  EXPECT_EQ(output.str(), kHeader);
-  EXPECT_EQ(console.text(), "Error: Can't read the input file. The output file is incomplete.\n");
+  std::string movie;
+  for (int i = 0; i < 20; ++i) movie += "|.|........|........|\r\n";  // 23 bytes a line
+  for (const BlockShape& form : kForms) {
+    for (std::size_t good = 0; good <= 600; good += 100) {
+      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", " << good);
+      testing::ConsoleCapture console;
+      FailingReadBuffer failing(movie.substr(0, good));
+      std::istream input(&failing);
+      std::ostringstream output;
+      EXPECT_FALSE(translateMovie(input, output, form));
+      // The read that meets the error yields nothing; every whole block before it is converted.
+      const std::size_t read = std::min(good, movie.size()) / form.readBytes * form.readBytes;
+      EXPECT_EQ(output.str().size(), std::string_view(kHeader).size() + read / 23 * 24);
+      EXPECT_EQ(console.text(),
+                "Error: Can't read the input file. The output file is incomplete.\n");
+    }
+  }
 }
 
 TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
