@@ -1,5 +1,6 @@
 #include "translate/block_io.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <system_error>
@@ -36,13 +37,21 @@ void startThread(std::thread& thread, Work work) {
   }
 }
 
+// `shape` with at least `fewest` blocks in its rings.
+BlockShape withSlots(BlockShape shape, std::size_t fewest) {
+  shape.slots = std::max(shape.slots, fewest);
+  return shape;
+}
+
 }  // namespace
 
+// The translation holds two read blocks at a time (one, and the next while the end of a line is
+// carried over), so a ring of fewer would never let the reader fill one.
 BlockReader::BlockReader(std::istream& input, const BlockShape& shape)
     : input_(input),
-      shape_(shape),
-      memory_(blockMemory(shape.slots, kLineRoom + shape.readBytes + kReadMargin)),
-      read_(shape.slots) {
+      shape_(withSlots(shape, 2)),
+      memory_(blockMemory(shape_.slots, kLineRoom + shape_.readBytes + kReadMargin)),
+      read_(shape_.slots) {
   if (!ready()) return;
   // A movie that fits in the first read is converted without a thread.
   read_[0] = readBlock(0);
@@ -111,9 +120,9 @@ void BlockReader::release() {
 
 BlockWriter::BlockWriter(std::ostream& output, const BlockShape& shape, bool threaded)
     : output_(output),
-      shape_(shape),
-      memory_(blockMemory(threaded ? shape.slots : 1, shape.writeBytes)),
-      sizes_(threaded ? shape.slots : 1) {
+      shape_(withSlots(shape, 1)),
+      memory_(blockMemory(threaded ? shape_.slots : 1, shape_.writeBytes)),
+      sizes_(threaded ? shape_.slots : 1) {
   if (ready() && threaded) startThread(thread_, [this] { writeBehind(); });
 }
 

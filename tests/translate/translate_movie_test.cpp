@@ -23,12 +23,14 @@ struct Result {
   bool succeeded;
 };
 
-// The two forms of the translation: in one thread with the blocks of the tool, and with the
-// movie read ahead and the FM2 written behind through rings of small blocks, so that lines
-// cross blocks everywhere and the threads hand blocks over all the time.
+// The forms of the translation: in one thread with the blocks of the tool, and with the movie
+// read ahead and the FM2 written behind through rings of small blocks, so that lines cross
+// blocks everywhere and the threads hand blocks over all the time; the last asks for rings too
+// small to turn, and must get the smallest that works.
 const BlockShape kForms[] = {
     {.threaded = false},
     {.readBytes = 100, .writeBytes = 64, .slots = 3, .threaded = true},
+    {.readBytes = 100, .writeBytes = 64, .slots = 1, .threaded = true},
 };
 
 Result translateIn(const std::string& movie, const BlockShape& form) {
@@ -42,10 +44,12 @@ Result translateIn(const std::string& movie, const BlockShape& form) {
 // The movie translated in each form; the forms must agree on every byte and the outcome.
 Result translate(const std::string& movie) {
   const Result plain = translateIn(movie, kForms[0]);
-  const Result threaded = translateIn(movie, kForms[1]);
-  EXPECT_TRUE(threaded.output == plain.output) << "the forms differ in their output";
-  EXPECT_EQ(threaded.console, plain.console);
-  EXPECT_EQ(threaded.succeeded, plain.succeeded);
+  for (std::size_t form = 1; form < std::size(kForms); ++form) {
+    const Result threaded = translateIn(movie, kForms[form]);
+    EXPECT_TRUE(threaded.output == plain.output) << "form " << form << " differs in its output";
+    EXPECT_EQ(threaded.console, plain.console) << "form " << form;
+    EXPECT_EQ(threaded.succeeded, plain.succeeded) << "form " << form;
+  }
   return plain;
 }
 
@@ -178,8 +182,11 @@ TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBlock) {
   for (std::size_t shift = 1; shift <= fourScoreFm2.size(); ++shift) {
     SCOPED_TRACE(shift);
     const std::string copied(shift, 'x');
-    const Result result =
-        translate(copied + "\r\n" + standardFrames + "FourScore True\r\n" + fourScoreFrames);
+    const std::string movie =
+        copied + "\r\n" + standardFrames + "FourScore True\r\n" + fourScoreFrames;
+    // The blocks of the tool, written at once and written behind.
+    const Result result = translateIn(movie, {.threaded = false});
+    EXPECT_TRUE(translateIn(movie, {.threaded = true}).output == result.output);
     std::string expected = kHeader + copied + "\r\n";
     for (std::size_t i = 0; i < frames; ++i) expected += standardFm2;
     expected += "fourscore 1\r\n";
