@@ -64,9 +64,12 @@ bool asksForVersion(int argumentCount, const char* const* arguments) {
   return onlyArgument(argumentCount, arguments) == "--version";
 }
 
-void printUsage() { std::cout << "Reelwright " REELWRIGHT_VERSION "\n" << kUsage; }
-
 void printVersion() { std::cout << "Reelwright " REELWRIGHT_VERSION "\n"; }
+
+void printUsage() {
+  printVersion();
+  std::cout << kUsage;
+}
 
 std::string obtainInputPath(int argumentCount, const char* const* arguments) {
   if (argumentCount >= 2) return echoedPath("Input file: ", arguments[1]);

@@ -16,9 +16,6 @@
 namespace reelwright::app {
 namespace {
 
-// Every FM2 movie begins so, and every file this tool has written either begins so or is empty.
-constexpr std::string_view kFm2Start = "version 3";
-
 // True when both paths exist and are the same file: the same spelling or another one, a
 // symbolic link or a hard link. Opening such an output would empty the movie before it is read.
 bool namesSameFile(const std::string& inputPath, const std::string& outputPath) {
@@ -30,7 +27,8 @@ bool namesSameFile(const std::string& inputPath, const std::string& outputPath) 
 // True when `outputPath` names a file that writing the FM2 would destroy: an existing regular
 // file that is not empty and does not begin as an FM2 movie does. That is the second of two
 // movies dropped on the program together, a ROM, or any other file named by mistake. An FM2
-// from an earlier conversion, an empty file, a device and a pipe are written as before.
+// from an earlier conversion, an empty file, a device and a pipe are written as before. Every
+// file this tool has written either begins with the FM2 first line or is empty.
 bool namesOtherFile(const std::string& outputPath) {
   const std::filesystem::path path = pathFromText(outputPath);
   std::error_code error;
@@ -39,9 +37,10 @@ bool namesOtherFile(const std::string& outputPath) {
   if (error || size == 0) return false;
   // A file that has bytes but can't be read is not known to be an FM2, so it is kept too.
   std::ifstream existing(path, std::ios::binary);
-  char start[kFm2Start.size()] = {};
+  char start[translate::kFm2FirstLine.size()] = {};
   existing.read(start, static_cast<std::streamsize>(sizeof start));
-  return std::string_view(start, static_cast<std::size_t>(existing.gcount())) != kFm2Start;
+  return std::string_view(start, static_cast<std::size_t>(existing.gcount())) !=
+         translate::kFm2FirstLine;
 }
 
 // Opens both files and translates the movie; true when the FM2 was written successfully.

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <istream>
 #include <memory>
 #include <string_view>
 

@@ -200,7 +200,7 @@ bool translateMovie(std::istream& input, std::ostream& output, const BlockShape&
     if (reader.ready() && writer.ready()) {
       OutputBlock block{writer};
       try {
-        writeLine(block, "version 3");
+        writeLine(block, kFm2FirstLine);
         writeLine(block, "port0 1");
         writeLine(block, "port1 1");
         end = translateLines(reader, block, rejection);

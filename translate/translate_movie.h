@@ -3,10 +3,14 @@
 
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "translate/block_io.h"
 
 namespace reelwright::translate {
+
+// The first line of every FM2 movie, and so of every output this tool writes.
+inline constexpr std::string_view kFm2FirstLine = "version 3";
 
 // Reads the BKM movie from `input` (opened in binary mode) line by line and writes the FM2
 // movie to `output`: the three FM2 header lines, then each line translated by the header
