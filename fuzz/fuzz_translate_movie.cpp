@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream threadedConsole;
   std::cout.rdbuf(threadedConsole.rdbuf());
   const bool threadedSucceeded = reelwright::translate::translateMovie(
-      again, threadedOutput, {.readBytes = 37, .writeBytes = 64, .slots = 3, .threaded = true});
+      again, threadedOutput,
+      {.readBytes = 37, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true});
   require(threadedOutput.view() == output.view(), "both forms write the same FM2");
   require(threadedConsole.view() == console.view(), "both forms show the same console");
   require(threadedSucceeded == succeeded, "both forms give the same outcome");

@@ -37,9 +37,11 @@ void startThread(std::thread& thread, Work work) {
   }
 }
 
-// `shape` with at least `fewest` blocks in its rings.
-BlockShape withSlots(BlockShape shape, std::size_t fewest) {
+// `shape` with at least `fewest` blocks in its rings and a line room no shorter than the start
+// of a line that decides how it is translated.
+BlockShape usable(BlockShape shape, std::size_t fewest) {
   shape.slots = std::max(shape.slots, fewest);
+  shape.lineRoom = roundedUp(std::max(shape.lineRoom, kShortestLineRoom));
   return shape;
 }
 
@@ -49,8 +51,8 @@ BlockShape withSlots(BlockShape shape, std::size_t fewest) {
 // carried over), so a ring of fewer would never let the reader fill one.
 BlockReader::BlockReader(std::istream& input, const BlockShape& shape)
     : input_(input),
-      shape_(withSlots(shape, 2)),
-      memory_(blockMemory(shape_.slots, kLineRoom + shape_.readBytes + kReadMargin)),
+      shape_(usable(shape, 2)),
+      memory_(blockMemory(shape_.slots, shape_.lineRoom + shape_.readBytes + kReadMargin)),
       read_(shape_.slots) {
   if (!ready()) return;
   // A movie that fits in the first read is converted without a thread.
@@ -72,7 +74,7 @@ BlockReader::~BlockReader() {
 
 ReadBlock BlockReader::readBlock(std::size_t number) {
   ReadBlock block;
-  block.data = memory_.first + (number % shape_.slots) * memory_.stride + kLineRoom;
+  block.data = memory_.first + (number % shape_.slots) * memory_.stride + shape_.lineRoom;
   input_.read(block.data, static_cast<std::streamsize>(shape_.readBytes));
   block.failed = input_.bad();
   block.size = block.failed ? 0 : static_cast<std::size_t>(input_.gcount());
@@ -120,7 +122,7 @@ void BlockReader::release() {
 
 BlockWriter::BlockWriter(std::ostream& output, const BlockShape& shape, bool threaded)
     : output_(output),
-      shape_(withSlots(shape, 1)),
+      shape_(usable(shape, 1)),
       memory_(blockMemory(threaded ? shape_.slots : 1, shape_.writeBytes)),
       sizes_(threaded ? shape_.slots : 1) {
   if (ready() && threaded) startThread(thread_, [this] { writeBehind(); });
@@ -148,10 +150,6 @@ void BlockWriter::writeBehind() {
   }
 }
 
-void BlockWriter::waitUntilWritten(std::unique_lock<std::mutex>& lock) {
-  blockWritten_.wait(lock, [this] { return written_ == handed_; });
-}
-
 char* BlockWriter::hand(std::size_t size) {
   if (!thread_.joinable()) {
     write(memory_.first, size);
@@ -166,19 +164,11 @@ char* BlockWriter::hand(std::size_t size) {
   return memory_.first + (handed_ % sizes_.size()) * memory_.stride;
 }
 
-void BlockWriter::writeDirect(const char* text, std::size_t size) {
-  if (thread_.joinable()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    waitUntilWritten(lock);  // the thread is idle until more is handed
-  }
-  write(text, size);
-}
-
 void BlockWriter::finish() {
   if (!thread_.joinable()) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    waitUntilWritten(lock);
+    blockWritten_.wait(lock, [this] { return written_ == handed_; });
     stopping_ = true;
   }
   blockHanded_.notify_one();

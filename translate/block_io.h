@@ -23,19 +23,24 @@ struct BlockShape {
   std::size_t readBytes = std::size_t{512} << 10;
   // Bytes of FM2 handed to the output per write.
   std::size_t writeBytes = std::size_t{512} << 10;
+  // Room kept before every read block for the end of a line that began in the block before: a
+  // line longer than this is handed over in pieces or gathered apart (see readLines). Rooms of
+  // fewer than kShortestLineRoom bytes are made that long.
+  std::size_t lineRoom = 8192;
   // Blocks in each ring: the translation holds two read blocks and fills one write block.
   std::size_t slots = 3;
   // Read ahead and write behind on threads of their own, when the movie is longer than a read.
   bool threaded = true;
 };
 
-// Room kept before every read block for the end of a line that began in the block before, and
-// bytes after it that may be written (the line-feed scan zeroes them).
-inline constexpr std::size_t kLineRoom = 8192;
+// The start of a line that decides how it is translated: its key, or the gamepads of a frame
+// line, are in its first kShortestLineRoom bytes.
+inline constexpr std::size_t kShortestLineRoom = 64;
+// Bytes after every read block that may be written (the line-feed scan zeroes them).
 inline constexpr std::size_t kReadMargin = 64;
 
-// One block of the input. kLineRoom bytes before `data` and kReadMargin after `data + size`
-// belong to the block too, and may be written by whoever holds it.
+// One block of the input. The line room before `data` and kReadMargin bytes after
+// `data + size` belong to the block too, and may be written by whoever holds it.
 struct ReadBlock {
   char* data = nullptr;
   std::size_t size = 0;
@@ -65,6 +70,8 @@ class BlockReader {
   bool ready() const { return memory_.raw != nullptr; }
   // True when a thread reads ahead.
   bool threaded() const { return thread_.joinable(); }
+  // The bytes before every block where the end of the block before can be carried.
+  std::size_t lineRoom() const { return shape_.lineRoom; }
   // The next block, waiting for it to be read. Blocks handed out stay as they are until released.
   ReadBlock next();
   // Gives back the oldest block handed out and not yet released.
@@ -102,8 +109,6 @@ class BlockWriter {
   // Hands over the first `size` bytes of the block being filled, to be written after those
   // handed before, and returns the next block to fill, waiting for one to be free.
   char* hand(std::size_t size);
-  // Writes `size` bytes at `text` after everything handed so far, straight from where they are.
-  void writeDirect(const char* text, std::size_t size);
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
   // Waits until everything handed over is written and stops the thread; the stream is then the
   // caller's alone again.
@@ -112,7 +117,6 @@ class BlockWriter {
  private:
   void write(const char* bytes, std::size_t size);
   void writeBehind();
-  void waitUntilWritten(std::unique_lock<std::mutex>& lock);
 
   std::ostream& output_;
   BlockShape shape_;

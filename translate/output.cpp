@@ -1,18 +1,18 @@
 #include "translate/output.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace reelwright::translate {
 
 void writeText(OutputBlock& block, std::string_view text) {
-  if (text.size() <= block.writer.blockBytes()) {
-    std::memcpy(outputRoom(block, text.size()), text.data(), text.size());
-    commitOutput(block, text.size());
-    return;
+  while (!text.empty()) {
+    if (block.used == block.writer.blockBytes()) flushOutput(block);
+    const std::size_t fits = std::min(text.size(), block.writer.blockBytes() - block.used);
+    std::memcpy(block.data + block.used, text.data(), fits);
+    block.used += fits;
+    text.remove_prefix(fits);
   }
-  // A line of megabytes is not copied through the block.
-  flushOutput(block);
-  block.writer.writeDirect(text.data(), text.size());
 }
 
 void writeLine(OutputBlock& block, std::string_view text) {

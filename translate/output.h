@@ -41,8 +41,8 @@ inline char* outputRoom(OutputBlock& block, std::size_t count) {
 // Commits `count` bytes built at outputRoom.
 inline void commitOutput(OutputBlock& block, std::size_t count) { block.used += count; }
 
-// Writes `text` unchanged: copied into the block when it fits in an empty one, else written
-// straight from where it is after what the block holds.
+// Writes `text` unchanged: copied into the block, and into the blocks after it as each fills, so
+// that a line of megabytes is written in blocks while the next ones are filled.
 void writeText(OutputBlock& block, std::string_view text);
 
 // Writes `text` followed by the FM2 line end.

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "translate/block_io.h"
 #include "translate/byte_masks.h"
@@ -51,40 +53,37 @@ inline bool appendToLine(LineBuffer& line, std::size_t& used, const char* bytes,
   return true;
 }
 
-// The line that runs past the end of a block: its start is copied into the room before the next
-// block when it fits there, and otherwise gathered in a buffer of its own. In either case
-// `begin` is where the rest of it starts in the next block.
-struct UnfinishedLine {
-  const char* begin = nullptr;
-  LineBuffer gathered;  // a line longer than the room before a block, so far
-  std::size_t gatheredSize = 0;
-  bool isGathered = false;
+// Where the line that runs past the end of a block is kept.
+enum class Held {
+  inRoom,    // its start is copied into the room before the next block
+  gathered,  // it is longer than that room and copied, whole, into a buffer of its own
+  inPieces,  // it is longer than that room and handed over as it is read
 };
 
-// Moves the unfinished line of `block` (from `line.begin` to `end`) in front of `next`.
-inline bool carryOver(UnfinishedLine& line, const char* end, ReadBlock& next) {
+// The line from `begin` that runs past the end of a block. In every case `begin` is then where
+// the rest of it starts in the next block.
+struct UnfinishedLine {
+  const char* begin = nullptr;
+  Held held = Held::inRoom;
+  LineBuffer gathered;  // a gathered line, so far
+  std::size_t gatheredSize = 0;
+  bool heldBackCR = false;  // the last piece handed over ended in a CR, which was kept back
+};
+
+// Moves the unfinished line of a block (from `line.begin` to `end`) in front of `next`, when it
+// fits in the room there and is neither gathered nor handed over in pieces.
+inline bool carryOver(UnfinishedLine& line, const char* end, ReadBlock& next,
+                      std::size_t lineRoom) {
   const auto size = static_cast<std::size_t>(end - line.begin);
-  if (!line.isGathered && size <= kLineRoom) {
+  if (line.held == Held::inRoom && size <= lineRoom) {
     line.begin = static_cast<const char*>(std::memmove(next.data - size, line.begin, size));
     return true;
   }
-  if (!line.isGathered) line.gatheredSize = 0;
-  line.isGathered = true;
   line.begin = next.data;
+  if (line.held == Held::inPieces) return true;
+  if (line.held == Held::inRoom) line.gatheredSize = 0;
+  line.held = Held::gathered;
   return appendToLine(line.gathered, line.gatheredSize, end - size, size);
-}
-
-// The line from `line.begin` to `end`: in place, or completed in the gathered buffer.
-inline bool finishLine(UnfinishedLine& line, const char* end, std::string_view& finished) {
-  const auto size = static_cast<std::size_t>(end - line.begin);
-  if (!line.isGathered) {
-    finished = std::string_view(line.begin, size);
-    return true;
-  }
-  line.isGathered = false;
-  if (!appendToLine(line.gathered, line.gatheredSize, line.begin, size)) return false;
-  finished = std::string_view(line.gathered.data.get(), line.gatheredSize);
-  return true;
 }
 
 // Gives back the memory of a long line once it has been handed over: memory follows the longest
@@ -94,25 +93,98 @@ inline void releaseGathered(UnfinishedLine& line) {
   line.gatheredSize = 0;
 }
 
+// What follows a piece of a line handed over in pieces.
+enum class PieceEnd {
+  more,      // more of the line, in the next block
+  lineFeed,  // the LF that ends the line
+  input,     // the end of the input, or a Ctrl-Z
+};
+
+inline constexpr std::string_view kCR = "\r";
+
+// Hands `bytes` to the handler as the next piece of the line, with the line rules: a CR at the
+// end of a piece is kept back until the next piece shows whether it is the CR before the LF,
+// which is dropped.
+template <class Handler>
+bool handPiece(UnfinishedLine& line, std::string_view bytes, PieceEnd followedBy,
+               Handler& handler) {
+  const bool beforeLineFeed = followedBy == PieceEnd::lineFeed && bytes.empty();
+  if (line.heldBackCR && !beforeLineFeed && !handler.piece(kCR, false)) return false;
+  line.heldBackCR = false;
+  if (followedBy != PieceEnd::input && !bytes.empty() && bytes.back() == '\r') {
+    bytes.remove_suffix(1);
+    line.heldBackCR = followedBy == PieceEnd::more;
+  }
+  return handler.piece(bytes, followedBy != PieceEnd::more);
+}
+
+// Hands over a line longer than the room before a block, which ends at `end`: at an LF when
+// `atLineFeed`, else at the end of the input. It is handed as its last piece, or completed in the
+// gathered buffer and handed whole. Returns nothing when reading goes on, else how it ends.
+template <class Handler>
+std::optional<ReadEnd> endLongLine(UnfinishedLine& line, const char* end, bool atLineFeed,
+                                   Handler& handler) {
+  const std::string_view rest(line.begin, static_cast<std::size_t>(end - line.begin));
+  const Held held = std::exchange(line.held, Held::inRoom);
+  line.begin = end + 1;
+  if (held == Held::inPieces) {
+    if (handPiece(line, rest, atLineFeed ? PieceEnd::lineFeed : PieceEnd::input, handler)) {
+      return std::nullopt;
+    }
+    return ReadEnd::stopped;
+  }
+  if (!appendToLine(line.gathered, line.gatheredSize, rest.data(), rest.size())) {
+    return ReadEnd::outOfMemory;
+  }
+  std::string_view whole(line.gathered.data.get(), line.gatheredSize);
+  if (atLineFeed && !whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+  const bool goOn = handler.line(whole);
+  releaseGathered(line);
+  if (goOn) return std::nullopt;
+  return ReadEnd::stopped;
+}
+
+// Asks the handler whether it takes the line that runs past the end of a block, and has grown
+// longer than the room before a block, in pieces; if so, hands it the bytes so far.
+template <class Handler>
+bool handRunningLine(UnfinishedLine& line, const char* end, std::size_t lineRoom,
+                     Handler& handler) {
+  const std::string_view bytes(line.begin, static_cast<std::size_t>(end - line.begin));
+  if (line.held == Held::inRoom && bytes.size() > lineRoom && handler.takesInPieces(bytes)) {
+    line.held = Held::inPieces;
+  }
+  return line.held != Held::inPieces || handPiece(line, bytes, PieceEnd::more, handler);
+}
+
 }  // namespace detail
 
-// Reads the blocks of `reader` to the end of the input and calls `handleLine(std::string_view)`
-// for every line, in order, until the handler returns false. A line is the bytes up to the
-// next LF, without the LF and without a CR directly before it; any other CR stays in the
-// line. A 1A hex byte (Ctrl-Z) ends the input as if the file ended there. A last line
-// without LF is handed over too; an empty last piece after the final LF is handed over as
-// an empty line, as every other empty line is. The view is valid only during the call.
+// Reads the blocks of `reader` to the end of the input and hands every line, in order, to
+// `handler` until it asks to stop. A line is the bytes up to the next LF, without the LF and
+// without a CR directly before it; any other CR stays in the line. A 1A hex byte (Ctrl-Z) ends
+// the input as if the file ended there. A last line without LF is handed over too; an empty
+// last piece after the final LF is handed over as an empty line, as every other empty line is.
+//
+// The handler has three members, each returning false to stop:
+//   bool line(std::string_view line)   takes a whole line;
+//   bool takesInPieces(std::string_view start)
+//                                      is asked once about a line that has grown longer than the
+//                                      room before a block, with its first bytes (more than that
+//                                      room): true to take it in pieces, false to have it
+//                                      gathered and handed to line() whole;
+//   bool piece(std::string_view bytes, bool ends)
+//                                      takes the next bytes of a line taken in pieces, beginning
+//                                      with `start`; `ends` on the last, which may be empty.
+// The views are valid only during the call.
 //
 // Lines are handed over in place in the block they were read into. The end of a block is
 // carried in front of the next one (see carryOver), so only a line longer than the room there
-// is copied, into memory that follows the longest line.
-template <class HandleLine>
-ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine) {
+// is handed over in pieces or copied, into memory that follows the longest line.
+template <class Handler>
+ReadEnd readLines(BlockReader& reader, Handler& handler) {
   detail::UnfinishedLine unfinished;
   ReadBlock block = reader.next();
   unfinished.begin = block.data;
   char* end = block.data;
-  std::string_view line;
   for (bool last = false; !last;) {
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
@@ -128,22 +200,34 @@ ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine) {
       for (std::uint64_t lineFeeds = masks::lineFeeds(from); lineFeeds != 0;
            lineFeeds &= lineFeeds - 1) {
         const char* const lineFeed = from + static_cast<unsigned>(std::countr_zero(lineFeeds));
-        if (!detail::finishLine(unfinished, lineFeed, line)) return ReadEnd::outOfMemory;
-        unfinished.begin = lineFeed + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!handleLine(line)) return ReadEnd::stopped;
-        if (line.data() == unfinished.gathered.data.get()) detail::releaseGathered(unfinished);
+        if (unfinished.held == detail::Held::inRoom) [[likely]] {
+          std::string_view line(unfinished.begin,
+                                static_cast<std::size_t>(lineFeed - unfinished.begin));
+          unfinished.begin = lineFeed + 1;
+          if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+          if (!handler.line(line)) return ReadEnd::stopped;
+        } else if (const auto ended = detail::endLongLine(unfinished, lineFeed, true, handler)) {
+          return *ended;
+        }
       }
     }
     if (!last) {
+      if (!detail::handRunningLine(unfinished, end, reader.lineRoom(), handler)) {
+        return ReadEnd::stopped;
+      }
       ReadBlock next = reader.next();
-      if (!detail::carryOver(unfinished, end, next)) return ReadEnd::outOfMemory;
+      if (!detail::carryOver(unfinished, end, next, reader.lineRoom())) {
+        return ReadEnd::outOfMemory;
+      }
       reader.release();
       block = next;
     }
   }
-  if (!detail::finishLine(unfinished, end, line)) return ReadEnd::outOfMemory;
-  return handleLine(line) ? ReadEnd::endOfInput : ReadEnd::stopped;
+  if (unfinished.held == detail::Held::inRoom) {
+    const std::string_view line(unfinished.begin, static_cast<std::size_t>(end - unfinished.begin));
+    return handler.line(line) ? ReadEnd::endOfInput : ReadEnd::stopped;
+  }
+  return detail::endLongLine(unfinished, end, false, handler).value_or(ReadEnd::endOfInput);
 }
 
 }  // namespace reelwright::translate

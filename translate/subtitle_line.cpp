@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "text/text_helpers.h"
 #include "translate/byte_masks.h"
@@ -13,16 +12,22 @@ namespace {
 
 using masks::kBlankBlock;
 
+// Bytes of the line normalised at a time, on the stack.
+constexpr std::size_t kNormalizedChunk = 4096;
+
+constexpr int kFrameField = 2;
+constexpr int kMessageField = 7;
+
 // Copies `line` to `out` with every tab, LF and CR turned into a space and every run of spaces
 // into one space, and returns the length written, never more than the line's: the same text as
 // replacing each of those characters by a space and then two spaces by one until nothing
-// changes, built in one pass. Sixteen bytes without a blank are copied at once and sixteen
-// blanks skipped at once, so a subtitle of millions of spaces, or of text, costs one pass over
-// it; other bytes are each stored, and the end moves on past one unless it is a blank after a
-// blank, so words and blanks that alternate cost no mispredicted branch.
-std::size_t normalizeBlanks(std::string_view line, char* const out) {
+// changes, built in one pass. `afterBlank` says whether the byte before `line` was a blank, and
+// is left saying whether its last byte is one. Sixteen bytes without a blank are copied at once
+// and sixteen blanks skipped at once, so a subtitle of millions of spaces, or of text, costs
+// one pass over it; other bytes are each stored, and the end moves on past one unless it is a
+// blank after a blank, so words and blanks that alternate cost no mispredicted branch.
+std::size_t normalizeBlanks(std::string_view line, char* const out, bool& afterBlank) {
   std::size_t length = 0;
-  bool afterBlank = false;
   std::size_t i = 0;
   while (i < line.size()) {
     if (i + kBlankBlock <= line.size()) {
@@ -53,33 +58,44 @@ std::size_t normalizeBlanks(std::string_view line, char* const out) {
 
 }  // namespace
 
-void convertSubtitleLine(std::string_view line, OutputBlock& output) {
-  writeText(output, "subtitle");
-  // Room for the whole line, left uninitialised: only what is written is ever touched, so a
-  // line of spaces costs no memory beyond the line, and one of text one copy of it.
-  const std::unique_ptr<char[]> normalized = std::make_unique_for_overwrite<char[]>(line.size());
-  const std::string_view fields(normalized.get(), normalizeBlanks(line, normalized.get()));
+SubtitleWriter::SubtitleWriter(OutputBlock& output) : output_(output) {
+  writeText(output_, "subtitle");
+}
 
-  const std::size_t frameStart = fields.find(' ');
-  if (frameStart == std::string_view::npos) return;
-  const std::size_t frameEnd = fields.find(' ', frameStart + 1);
-  if (frameEnd == std::string_view::npos) return;
-  writeText(output, " ");
-  writeText(output, fields.substr(frameStart + 1, frameEnd - frameStart - 1));
-
-  // Fields 3 to 6 (BizHawk's position, duration and colour) have no place in FM2.
-  std::size_t separator = frameEnd;
-  for (int field = 3; field <= 6; ++field) {
-    separator = fields.find(' ', separator + 1);
-    if (separator == std::string_view::npos) return;
+void SubtitleWriter::add(std::string_view piece) {
+  char normalized[kNormalizedChunk];
+  while (!piece.empty()) {
+    const std::string_view chunk = piece.substr(0, kNormalizedChunk);
+    takeNormalized(std::string_view(normalized, normalizeBlanks(chunk, normalized, afterBlank_)));
+    piece.remove_prefix(chunk.size());
   }
-  // Blanks are single spaces by now, and none follows a separator: trimming the message only
-  // drops a space at its end. It is trimmed in place, not copied, as it may be most of a
-  // very long line.
-  std::string_view message = fields.substr(separator + 1);
-  if (!message.empty() && message.back() == ' ') message.remove_suffix(1);
-  writeText(output, " ");
-  writeText(output, message);
+}
+
+// Takes normalised text, where every blank is a single space: each space ends a field, until
+// the message begins.
+void SubtitleWriter::takeNormalized(std::string_view text) {
+  while (field_ < kMessageField && !text.empty()) {
+    const std::size_t separator = text.find(' ');
+    if (field_ == kFrameField) frame_.append(text.substr(0, separator));
+    if (separator == std::string_view::npos) return;
+    text.remove_prefix(separator + 1);
+    // Fields 3 to 6 (BizHawk's position, duration and colour) have no place in FM2.
+    if (field_ == kFrameField) {
+      writeText(output_, " ");
+      writeText(output_, frame_);
+    }
+    if (++field_ == kMessageField) writeText(output_, " ");
+  }
+  if (text.empty()) return;
+  // No space follows a separator, so trimming the message only drops a space at its end.
+  if (spaceHeld_) writeText(output_, " ");
+  spaceHeld_ = text.back() == ' ';
+  if (spaceHeld_) text.remove_suffix(1);
+  writeText(output_, text);
+}
+
+void convertSubtitleLine(std::string_view line, OutputBlock& output) {
+  SubtitleWriter(output).add(line);
 }
 
 }  // namespace reelwright::translate

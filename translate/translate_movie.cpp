@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -153,22 +154,70 @@ bool translateHeaderLine(std::string_view line, OutputBlock& output, int& gamepa
   return outputGood(output);
 }
 
-// Translates the movie from its first line to its end or to the line that stops it.
-ReadEnd translateLines(BlockReader& input, OutputBlock& output, std::string_view& rejection) {
-  int gamepadCount = kStandardGamepads;
-  return readLines(input, [&](std::string_view line) {
+bool isFrameLine(std::string_view line) { return line.size() > 1 && line[0] == '|'; }
+
+// The movie's lines, translated in order: each whole, or, for a line longer than the room before
+// a block that can be translated as it is read, in pieces (see readLines).
+class MovieLines {
+ public:
+  MovieLines(OutputBlock& output, std::string_view& rejection)
+      : output_(output), rejection_(rejection) {}
+
+  bool line(std::string_view line) {
     // Frame lines are nearly every line of a movie; only they are handled inline here.
-    if (line.size() > 1 && line[0] == '|') {
-      char* const converted = outputRoom(output, kFrameLineRoom);
-      const std::size_t size = convertFrameLine(line, converted, gamepadCount);
+    if (isFrameLine(line)) {
+      char* const converted = outputRoom(output_, kFrameLineRoom);
+      const std::size_t size = convertFrameLine(line, converted, gamepadCount_);
       std::memcpy(converted + size, kLineEnd.data(), kLineEnd.size());
-      commitOutput(output, size + kLineEnd.size());
-      return outputGood(output);
+      commitOutput(output_, size + kLineEnd.size());
+      return outputGood(output_);
     }
     if (line.empty()) return true;
-    return translateHeaderLine(line, output, gamepadCount, rejection);
-  });
-}
+    return translateHeaderLine(line, output_, gamepadCount_, rejection_);
+  }
+
+  // A copied line, a subtitle and a dropped line are translated as they are read, and a frame
+  // line from its start, so that none of them is held in memory; a value is trimmed and
+  // compared or decoded whole, so its line is gathered.
+  bool takesInPieces(std::string_view start) {
+    if (isFrameLine(start)) {
+      line(start);  // a failed write is seen at the next piece
+      pieces_ = Pieces::skipped;
+      return true;
+    }
+    const KeyRow* row = matchingRow(start);
+    if (row == nullptr) {
+      pieces_ = Pieces::copied;
+    } else if (row->action == Action::subtitle) {
+      pieces_ = Pieces::subtitle;
+      subtitle_.emplace(output_);
+    } else if (row->action == Action::drop) {
+      pieces_ = Pieces::skipped;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  bool piece(std::string_view bytes, bool ends) {
+    if (pieces_ == Pieces::copied) writeText(output_, bytes);
+    if (pieces_ == Pieces::subtitle) subtitle_->add(bytes);
+    if (ends && pieces_ != Pieces::skipped) {
+      subtitle_.reset();
+      writeText(output_, kLineEnd);
+    }
+    return outputGood(output_);
+  }
+
+ private:
+  enum class Pieces { copied, subtitle, skipped };
+
+  OutputBlock& output_;
+  std::string_view& rejection_;
+  int gamepadCount_ = kStandardGamepads;
+  Pieces pieces_ = Pieces::skipped;
+  std::optional<SubtitleWriter> subtitle_;
+};
 
 }  // namespace
 
@@ -203,7 +252,8 @@ bool translateMovie(std::istream& input, std::ostream& output, const BlockShape&
         writeLine(block, kFm2FirstLine);
         writeLine(block, "port0 1");
         writeLine(block, "port1 1");
-        end = translateLines(reader, block, rejection);
+        MovieLines lines(block, rejection);
+        end = readLines(reader, lines);
       } catch (const std::bad_alloc&) {
         end = ReadEnd::outOfMemory;
       }

@@ -440,11 +440,12 @@ class EndToEnd(unittest.TestCase):
         if OPTIONS.sanitized:
             self.skipTest("a sanitizer reserves more address space than the limit")
         line = 100_000_000
+        # A copied line and a subtitle are converted as they are read, so neither needs memory
+        # of its length: both convert under a limit far below it, under which a header value
+        # of the same length, which is gathered whole, can't be held.
         cases = [
-            # A subtitle needs one copy of its message beyond what a copied line needs; the
-            # limit for it is one under which 1.0 died of the copies it made.
-            ("copied line", b"X" * line + b"\r\n", 250_000, SUCCESS),
-            ("subtitle", b"subtitle 1 2 3 4 5 " + b"ab " * (line // 3) + b"\r\n", 350_000,
+            ("copied line", b"X" * line + b"\r\n", 60_000, SUCCESS),
+            ("subtitle", b"subtitle 1 2 3 4 5 " + b"ab " * (line // 3) + b"\r\n", 60_000,
              SUCCESS),
             ("not enough for the line", b"GameName " + b"g" * line + b"\r\n", 60_000,
              OUT_OF_MEMORY),

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reelwright::translate {
@@ -13,28 +15,61 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The two forms of reading: in the calling thread with the blocks of the tool, and read ahead by
-// a thread through a ring of small blocks, so that lines cross blocks everywhere.
+// a thread through a ring of small blocks with the shortest room before them, so that lines
+// cross blocks everywhere and any line longer than 64 bytes is gathered or handed in pieces.
 const BlockShape kForms[] = {
     {.threaded = false},
-    {.readBytes = 100, .writeBytes = 64, .slots = 3, .threaded = true},
+    {.readBytes = 100, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true},
 };
 
-// The lines of `bytes`, read in each form; the forms must agree.
-template <class HandleLine>
-ReadEnd readEveryForm(const std::string& bytes, Lines& lines, HandleLine handleLine) {
-  ReadEnd ends[std::size(kForms)];
-  Lines results[std::size(kForms)];
-  for (std::size_t form = 0; form < std::size(kForms); ++form) {
-    std::istringstream input(bytes);
-    BlockReader reader(input, kForms[form]);
-    ends[form] = readLines(reader, [&](std::string_view line) {
-      results[form].emplace_back(line);
-      return handleLine(line);
-    });
+// Collects the lines it is handed, taking long lines whole or in pieces, and asks `goOn` whether
+// to go on after each line.
+struct Collector {
+  bool inPieces = false;
+  std::function<bool(std::string_view)> goOn = [](std::string_view) { return true; };
+  Lines lines;
+  std::string pieces;         // the line taken in pieces, so far
+  std::size_t longLines = 0;  // lines taken in pieces
+  std::size_t piecesTaken = 0;
+
+  bool line(std::string_view line) {
+    lines.emplace_back(line);
+    return goOn(line);
   }
-  for (std::size_t form = 1; form < std::size(kForms); ++form) {
-    EXPECT_EQ(ends[form], ends[0]) << "form " << form;
-    EXPECT_TRUE(results[form] == results[0]) << "form " << form;
+  bool takesInPieces(std::string_view start) {
+    EXPECT_GE(start.size(), kShortestLineRoom);
+    longLines += inPieces ? 1 : 0;
+    return inPieces;
+  }
+  bool piece(std::string_view bytes, bool ends) {
+    ++piecesTaken;
+    pieces += bytes;
+    if (!ends) return true;
+    const std::string whole = std::exchange(pieces, {});
+    return line(whole);
+  }
+};
+
+// The lines of `bytes`, read in each form with long lines taken whole and in pieces; every way
+// must agree.
+ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
+                      const std::function<bool(std::string_view)>& goOn = Collector().goOn) {
+  std::vector<ReadEnd> ends;
+  std::vector<Lines> results;
+  for (const BlockShape& form : kForms) {
+    for (const bool inPieces : {false, true}) {
+      std::istringstream input(bytes);
+      BlockReader reader(input, form);
+      Collector collector;
+      collector.inPieces = inPieces;
+      collector.goOn = goOn;
+      ends.push_back(readLines(reader, collector));
+      results.push_back(collector.lines);
+    }
+  }
+  for (std::size_t way = 1; way < ends.size(); ++way) {
+    EXPECT_EQ(ends[way], ends[0]) << "way " << way;
+    EXPECT_TRUE(results[way] == results[0]) << "way " << way;
   }
   lines = results[0];
   return ends[0];
@@ -42,8 +77,7 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines, HandleLine handleL
 
 Lines linesOf(const std::string& bytes) {
   Lines lines;
-  EXPECT_EQ(readEveryForm(bytes, lines, [](std::string_view) { return true; }),
-            ReadEnd::endOfInput);
+  EXPECT_EQ(readEveryForm(bytes, lines), ReadEnd::endOfInput);
   return lines;
 }
 
@@ -87,6 +121,12 @@ void checkLinesAcrossReads(std::size_t chunk) {
       {"CR last in the file at a read end",
        std::string(chunk - 1, 'x') + "\r",
        {std::string(chunk - 1, 'x') + "\r"}},
+      {"lone CR at a read end",
+       std::string(chunk - 1, 'x') + "\ry\n",
+       {std::string(chunk - 1, 'x') + "\ry", ""}},
+      {"two CRs across a read end, then LF",
+       std::string(chunk - 1, 'x') + "\r\r\n",
+       {std::string(chunk - 1, 'x') + "\r", ""}},
       {"a line of three reads",
        "a\n" + std::string(3 * chunk, 'z') + "\r\nb",
        {"a", std::string(3 * chunk, 'z'), "b"}},
@@ -101,21 +141,37 @@ void checkLinesAcrossReads(std::size_t chunk) {
 }
 
 // Lines that cross the end of one read and the start of the next, for the reads of the tool and
-// those of the small ring; a line longer than the room before a block is gathered elsewhere.
+// those of the small ring, and lines just longer than the rooms before blocks.
 TEST(ReadLines, LinesAcrossReads) {
-  for (const std::size_t chunk : {kForms[0].readBytes, kForms[1].readBytes, kLineRoom + 1}) {
+  for (const std::size_t chunk :
+       {kForms[0].readBytes, kForms[1].readBytes, kForms[0].lineRoom + 1, kShortestLineRoom + 1}) {
     SCOPED_TRACE(chunk);
     checkLinesAcrossReads(chunk);
   }
 }
 
+// A long line is handed over in the pieces it was read in, the first longer than the room.
+TEST(ReadLines, LongLineInPieces) {
+  const std::string line(1000, 'p');
+  std::istringstream input("a\n" + line + "\nb");
+  BlockReader reader(input, kForms[1]);
+  Collector collector;
+  collector.inPieces = true;
+  EXPECT_EQ(readLines(reader, collector), ReadEnd::endOfInput);
+  EXPECT_EQ(collector.lines, (Lines{"a", line, "b"}));
+  EXPECT_EQ(collector.longLines, 1u);
+  EXPECT_EQ(collector.piecesTaken, 11u);  // bytes 2 to 1001: one piece from each read
+}
+
 TEST(ReadLines, StopsWhenAsked) {
-  Lines lines;
-  std::string movie = "a\nb\nc\n";
-  movie += std::string(1000, 'x');  // more blocks to read ahead
-  EXPECT_EQ(readEveryForm(movie, lines, [](std::string_view line) { return line != "b"; }),
-            ReadEnd::stopped);
-  EXPECT_EQ(lines, (Lines{"a", "b"}));
+  for (const std::string& b : {std::string("b"), std::string(500, 'q')}) {
+    Lines lines;
+    std::string movie = "a\n" + b + "\nc\n";
+    movie += std::string(1000, 'x');  // more blocks to read ahead
+    const auto stopAtB = [&](std::string_view line) { return line != b; };
+    EXPECT_EQ(readEveryForm(movie, lines, stopAtB), ReadEnd::stopped);
+    EXPECT_EQ(lines, (Lines{"a", b}));
+  }
 }
 
 // A stream buffer that hands out some bytes, then fails the way a file stream does on an I/O
@@ -145,11 +201,10 @@ TEST(ReadLines, ReportsAReadError) {
       FailingBuffer buffer(bytes);
       std::istream input(&buffer);
       BlockReader reader(input, form);
-      std::size_t handed = 0;
-      EXPECT_EQ(readLines(reader, [&](std::string_view) { return ++handed > 0; }),
-                ReadEnd::readError);
+      Collector collector;
+      EXPECT_EQ(readLines(reader, collector), ReadEnd::readError);
       if (form.threaded) {
-        EXPECT_EQ(handed, good / 5);
+        EXPECT_EQ(collector.lines.size(), good / 5);
       }
     }
   }

@@ -4,16 +4,28 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace reelwright::translate {
 namespace {
 
-std::string converted(const std::string& line) {
+// The FM2 subtitle line for `line`, handed over whole, or in pieces that end at `cuts`.
+std::string converted(const std::string& line, const std::vector<std::size_t>& cuts = {}) {
   std::ostringstream output;
   {
     BlockWriter writer(output, BlockShape{}, false);
     OutputBlock block{writer};
-    convertSubtitleLine(line, block);
+    if (cuts.empty()) {
+      convertSubtitleLine(line, block);
+    } else {
+      SubtitleWriter subtitle(block);
+      std::size_t from = 0;
+      for (const std::size_t cut : cuts) {
+        subtitle.add(std::string_view(line).substr(from, cut - from));
+        from = cut;
+      }
+      subtitle.add(std::string_view(line).substr(from));
+    }
     flushOutput(block);
   }
   return output.str();
@@ -40,6 +52,14 @@ TEST(ConvertSubtitleLine, KeepsFrameAndMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(converted(c.line), c.expected);
+    // A long line is handed over in the pieces it was read in: cut in two at every place, and
+    // into single bytes.
+    std::vector<std::size_t> bytes;
+    for (std::size_t cut = 0; cut <= c.line.size(); ++cut) {
+      EXPECT_EQ(converted(c.line, {cut}), c.expected) << "cut at " << cut;
+      bytes.push_back(cut);
+    }
+    EXPECT_EQ(converted(c.line, bytes), c.expected) << "in single bytes";
   }
 }
 
@@ -49,6 +69,7 @@ TEST(ConvertSubtitleLine, CollapsesAHugeRunOfBlanks) {
   line += std::string(1'000'000, '\t');
   line += "b";
   EXPECT_EQ(converted(line), "subtitle 5 a b");
+  EXPECT_EQ(converted(line, {1'000'000, 3'500'000}), "subtitle 5 a b");
 }
 
 // Words and runs of blanks of every length up to two blocks of sixteen bytes, starting at every

@@ -24,13 +24,14 @@ struct Result {
 };
 
 // The forms of the translation: in one thread with the blocks of the tool, and with the movie
-// read ahead and the FM2 written behind through rings of small blocks, so that lines cross
-// blocks everywhere and the threads hand blocks over all the time; the last asks for rings too
-// small to turn, and must get the smallest that works.
+// read ahead and the FM2 written behind through rings of small blocks with the shortest room
+// before them, so that lines cross blocks everywhere, every line longer than 64 bytes is
+// translated in pieces or gathered, and the threads hand blocks over all the time; the last asks
+// for rings too small to turn, and must get the smallest that works.
 const BlockShape kForms[] = {
     {.threaded = false},
-    {.readBytes = 100, .writeBytes = 64, .slots = 3, .threaded = true},
-    {.readBytes = 100, .writeBytes = 64, .slots = 1, .threaded = true},
+    {.readBytes = 100, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true},
+    {.readBytes = 100, .writeBytes = 64, .lineRoom = 0, .slots = 1, .threaded = true},
 };
 
 Result translateIn(const std::string& movie, const BlockShape& form) {
@@ -101,6 +102,48 @@ TEST(TranslateMovie, KeyTable) {
     EXPECT_EQ(result.output, kHeader + c.expected);
     EXPECT_EQ(result.console, kSuccess);
     EXPECT_TRUE(result.succeeded);
+  }
+}
+
+// Lines of several reads of the small forms, each after a short line: copied, subtitle, dropped
+// and frame lines are translated in pieces there, lines whose value counts are gathered; in the
+// blocks of the tool they are whole, and every form must give the same bytes.
+TEST(TranslateMovie, LongLines) {
+  const std::string x(300, 'x'), spaces(300, ' '), tabs(300, '\t'), crs(300, '\r');
+  struct Case {
+    std::string name, line, expected;
+  } cases[] = {
+      {"copied", "BoardName " + x, "BoardName " + x + "\r\n"},
+      {"copied, of CRs", crs + "z", crs + "z\r\n"},
+      {"copied, CRs and text", x + crs + "y" + crs + "z", x + crs + "y" + crs + "z\r\n"},
+      {"frame line", "|r|UDLRsSBA|.......A|" + x, "|1|RLDUTSBA|.......A||\r\n"},
+      {"subtitle of spaces", "subtitle 9 0 0 60 FFFFFFFF a" + spaces + "b" + spaces,
+       "subtitle 9 a b\r\n"},
+      {"subtitle, fields apart", "subtitle" + tabs + "9" + spaces + "0 0 60" + crs + "FF m",
+       "subtitle 9 m\r\n"},
+      {"subtitle, long frame number", "subtitle " + std::string(300, '7') + " 0 0 60 FF m",
+       "subtitle " + std::string(300, '7') + " m\r\n"},
+      {"subtitle, long message", "subtitle 9 0 0 60 FF " + x + "  " + x,
+       "subtitle 9 " + x + " " + x + "\r\n"},
+      {"subtitle without a message", "subtitle 9 0 0" + spaces, "subtitle 9\r\n"},
+      {"dropped", "SHA1 " + x, ""},
+      {"renamed, trimmed", "GameName " + x + spaces, "romFilename " + x + "\r\n"},
+      {"flag after blanks", "PAL True" + spaces, "palFlag 1\r\n"},
+      {"accepted version after blanks", "MovieVersion BizHawk v0.0.1" + tabs, ""},
+      {"checksum", "MD5 " + std::string(300, '0'),
+       "romChecksum base64:" + std::string(200, 'A') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = "Author A\r\n",
+                      beforeFm2 = kHeader + std::string("comment author A\r\n");
+    for (const std::string_view end : {"\r\n", "\n"}) {
+      const Result result = translate(before + c.line + std::string(end) + "GameName B");
+      EXPECT_TRUE(result.output == beforeFm2 + c.expected + "romFilename B\r\n") << result.output;
+      EXPECT_EQ(result.console, kSuccess);
+    }
+    // The last line, without a line end.
+    EXPECT_TRUE(translate(before + c.line).output == beforeFm2 + c.expected);
   }
 }
 
@@ -237,10 +280,11 @@ class FullDiskBuffer : public std::streambuf {
 // A full disk at every block of the output in turn: the blocks before are written, and then
 // the translation stops without reading on to the end.
 TEST(TranslateMovie, WriteFailureIsNotSuccess) {
-  std::string movie = "GameName A\r\n";
+  // A long copied line too, which the small forms write in pieces.
+  std::string movie = "GameName A\r\n" + std::string(200, 'x') + "\r\n";
   for (int i = 0; i < 60; ++i) movie += "|.|........|........|\n";
   for (const BlockShape& form : kForms) {
-    for (std::streamsize room = 0; room < 1484; room += 32) {  // the FM2 is 1484 bytes
+    for (std::streamsize room = 0; room < 1686; room += 32) {  // the FM2 is 1686 bytes
       SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", room " << room);
       testing::ConsoleCapture console;
       std::istringstream input(movie);
