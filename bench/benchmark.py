@@ -8,9 +8,9 @@ fields, and with four as BizHawk writes them, the last two empty), then:
      `cp in.bkm copy.bkm`, once each per hyperfine call in rotating order, and prints the medians
      of wall, user and system time and the medians of the per-round ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
-  3. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value, a copied
-     line), per megabyte, next to the typical movie's time per megabyte, with the peak memory
-     of each against the line's length.
+  3. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
+     number of digits, a copied line), per megabyte, next to the typical movie's time per
+     megabyte, with the peak memory of each against the line's length.
 Prints a Markdown table and whether each target is met. Timings are reported, never asserted.
 
     python3 bench/benchmark.py [--frames 1000000 10000000] [--fields 2 4] [--runs 11]
@@ -102,20 +102,21 @@ def compared(commands, work, runs):
             for name in names}
 
 
-# Lines of hundreds of megabytes: what each begins with, the bytes repeated after that, and
-# whether the time target is judged on it. The target is set for the two lines that cost least
-# and most memory, a subtitle of blanks and a copied line; a subtitle of two-letter words (no
-# run long enough to be handled sixteen bytes at a time) and an MD5 value (a copy, its bytes
-# and their Base64 text) are shown beside them for their time and memory.
+# Lines of hundreds of megabytes: what each begins with, the bytes repeated after that, what
+# ends it, and whether the time target is judged on it. The target is set for a subtitle of
+# blanks and a copied line, which are translated as they are read; a subtitle of two-letter words
+# (no run long enough to be handled sixteen bytes at a time, so each byte is stored on its own)
+# and an MD5 value (gathered whole, then decoded and encoded: the line, its bytes and their
+# Base64 text in memory at once) are shown beside them for their time and memory.
 HOSTILE_LINES = [
-    ("subtitle line of spaces", b"subtitle 100 10 10 60 FFFFFFFF a", b" ", True),
-    ("subtitle line of words", b"subtitle 100 10 10 60 FFFFFFFF a", b"ab  ", False),
-    ("MD5 line", b"MD5 ", b"0123456789abcdef", False),
-    ("copied line", b"", b"x", True),
+    ("subtitle line of spaces", b"subtitle 100 10 10 60 FFFFFFFF a", b" ", b"b", True),
+    ("subtitle line of words", b"subtitle 100 10 10 60 FFFFFFFF a", b"ab  ", b"b", False),
+    ("MD5 line", b"MD5 ", b"0123456789abcdef", b"ab", False),
+    ("copied line", b"", b"x", b"b", True),
 ]
 
 
-def write_hostile(path, start, repeated, megabytes):
+def write_hostile(path, start, repeated, end, megabytes):
     size = megabytes * 1000 * 1000
     with open(path, "wb") as f:
         f.write(b"MovieVersion BizHawk v0.0.1\r\nGameName Hostile\r\n")
@@ -125,7 +126,7 @@ def write_hostile(path, start, repeated, megabytes):
         while left > 0:
             f.write(chunk[: min(left, len(chunk))])
             left -= len(chunk)
-        f.write(b"b\r\n|.|...R...A|........|........|........|\r\n")
+        f.write(end + b"\r\n|.|...R...A|........|........|........|\r\n")
 
 
 def main():
@@ -187,9 +188,9 @@ def main():
         print("|---|---|---|---|---|")
         print("| typical movie (%s frames) | %.2f ms | 1.00 | | |" % (format(frames, ","), typical))
         hostile_ratios = []
-        for label, start, repeated, judged in HOSTILE_LINES:
+        for label, start, repeated, end, judged in HOSTILE_LINES:
             movie = os.path.join(work, "hostile.bkm")
-            write_hostile(movie, start, repeated, options.hostile_mb)
+            write_hostile(movie, start, repeated, end, options.hostile_mb)
             size = os.path.getsize(movie) / 1e6
             command = "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie)
             times = hyperfine_times([command], work, runs=5, prepare="rm -f out.fm2; sync")[0]

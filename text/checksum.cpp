@@ -28,7 +28,7 @@ constexpr std::array<int, 256> kDigitValues = makeDigitValues();
 
 }  // namespace
 
-std::string hexToBytes(std::string hexText) {
+std::string hexToBytes(std::string_view hexText) {
   if (hexText.size() % 2 != 0) {
     std::cout << "Warning: Hex string can't have an odd length.\n";
     return {};

@@ -17,11 +17,12 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string trimWhitespace(std::string_view text) {
+std::string_view trimWhitespace(std::string_view text) {
   const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
   if (first == text.end()) return {};
   const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
-  return std::string(first, last);
+  return text.substr(static_cast<std::size_t>(first - text.begin()),
+                     static_cast<std::size_t>(last - first));
 }
 
 // Compares only the key's length of the line: the same answer as lower-casing both and
@@ -30,7 +31,7 @@ bool startsWithNoCase(std::string_view key, std::string_view line) {
   return line.size() >= key.size() && equalNoCase(key, line.substr(0, key.size()));
 }
 
-std::string valueAfterKey(std::string_view key, std::string_view line) {
+std::string_view valueAfterKey(std::string_view key, std::string_view line) {
   if (!startsWithNoCase(key, line)) return {};
   return trimWhitespace(line.substr(key.size()));
 }

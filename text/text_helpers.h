@@ -2,7 +2,6 @@
 // BKM header table is matched with.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace reelwright::text {
@@ -11,8 +10,9 @@ namespace reelwright::text {
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Returns `text` from its first to its last byte that is not blank; empty when there is no
-// such byte. Inner blanks are kept.
-std::string trimWhitespace(std::string_view text);
+// such byte. Inner blanks are kept. The result is a view into `text`, not a copy: a value may
+// be most of a line of megabytes.
+std::string_view trimWhitespace(std::string_view text);
 
 // True when `line` begins with `key`, ignoring ASCII letter case. A line with the key
 // later, or with a leading space, does not match.
@@ -20,7 +20,8 @@ bool startsWithNoCase(std::string_view key, std::string_view line);
 
 // For a `line` that begins with `key` (ignoring case), as every line the key table has matched
 // does: the rest of the line after the key, trimmed of blanks, in the line's own letter case.
-// For the key "GUID" the line "GUIDabc" has the value "abc". Empty for any other line.
-std::string valueAfterKey(std::string_view key, std::string_view line);
+// For the key "GUID" the line "GUIDabc" has the value "abc". Empty for any other line. The
+// value is a view into `line`.
+std::string_view valueAfterKey(std::string_view key, std::string_view line);
 
 }  // namespace reelwright::text

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/text_helpers.h"
 #include "translate/byte_masks.h"
 #include "translate/output.h"
 
@@ -21,38 +20,44 @@ constexpr int kMessageField = 7;
 // Copies `line` to `out` with every tab, LF and CR turned into a space and every run of spaces
 // into one space, and returns the length written, never more than the line's: the same text as
 // replacing each of those characters by a space and then two spaces by one until nothing
-// changes, built in one pass. `afterBlank` says whether the byte before `line` was a blank, and
-// is left saying whether its last byte is one. Sixteen bytes without a blank are copied at once
-// and sixteen blanks skipped at once, so a subtitle of millions of spaces, or of text, costs
-// one pass over it; other bytes are each stored, and the end moves on past one unless it is a
-// blank after a blank, so words and blanks that alternate cost no mispredicted branch.
-std::size_t normalizeBlanks(std::string_view line, char* const out, bool& afterBlank) {
+// changes, built in one pass. `lastWasBlank` says whether the byte before `line` was a blank,
+// and is left saying whether its last byte is one (it is kept in a local meanwhile, which the
+// stores to `out` can't change).
+//
+// The line is taken sixteen bytes at a time with the mask of their blanks: sixteen bytes
+// without a blank are copied at once and sixteen blanks skipped at once, so a subtitle of
+// millions of spaces, or of text, costs one pass over it; in a mix, every byte is stored and the
+// end moves on past it unless it is a blank after a blank, so words and blanks that alternate
+// cost no mispredicted branch.
+std::size_t normalizeBlanks(std::string_view line, char* const out, bool& lastWasBlank) {
+  bool afterBlank = lastWasBlank;
   std::size_t length = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (i + kBlankBlock <= line.size()) {
-      const unsigned blanks = masks::blanks(line.data() + i);
-      if (blanks == 0) {
-        std::memcpy(out + length, line.data() + i, kBlankBlock);
-        length += kBlankBlock;
-        afterBlank = false;
-        i += kBlankBlock;
-        continue;
-      }
-      if (blanks == 0xFFFF) {
-        if (!afterBlank) out[length++] = ' ';
-        afterBlank = true;
-        i += kBlankBlock;
-        continue;
-      }
+  for (std::size_t i = 0; i < line.size(); i += kBlankBlock) {
+    const char* const bytes = line.data() + i;
+    const std::size_t count = std::min(kBlankBlock, line.size() - i);
+    char last[kBlankBlock] = {};  // the last bytes, padded with NULs, which are not blanks
+    if (count < kBlankBlock) std::memcpy(last, bytes, count);
+    const unsigned blanks = masks::blanks(count < kBlankBlock ? last : bytes);
+    if (blanks == 0 && count == kBlankBlock) {
+      std::memcpy(out + length, bytes, kBlankBlock);
+      length += kBlankBlock;
+      afterBlank = false;
+      continue;
     }
-    for (const std::size_t end = std::min(i + kBlankBlock, line.size()); i < end; ++i) {
-      const bool blank = text::isBlank(line[i]);
-      out[length] = blank ? ' ' : line[i];
-      length += static_cast<std::size_t>(!(blank && afterBlank));
-      afterBlank = blank;
+    if (blanks == 0xFFFF) {
+      if (!afterBlank) out[length++] = ' ';
+      afterBlank = true;
+      continue;
     }
+    // A blank is dropped when a blank comes before it; the rest are kept, blanks as spaces.
+    const unsigned dropped = blanks & ((blanks << 1) | unsigned{afterBlank});
+    for (std::size_t k = 0; k < count; ++k) {
+      out[length] = (blanks >> k) & 1U ? ' ' : bytes[k];
+      length += ((dropped >> k) & 1U) ^ 1U;
+    }
+    afterBlank = (blanks >> (count - 1)) & 1U;
   }
+  lastWasBlank = afterBlank;
   return length;
 }
 

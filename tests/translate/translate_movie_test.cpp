@@ -357,17 +357,17 @@ TEST(TranslateMovie, ReadFailureIsNotSuccess) {
 
 TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
   testing::ConsoleCapture console;
-  std::istringstream input("GameName A\r\nGameName " + std::string(3'000'000, 'x') +
+  std::istringstream input("GameName A\r\nMD5 " + std::string(6'000'000, '0') +
                            "\r\nGameName C\r\n");
   std::ostringstream output;
   bool succeeded = true;
   {
-    // The value of the long line is the first allocation above the limit.
+    // The bytes the long MD5 value decodes to are the first allocation above the limit.
     const testing::AllocationLimit limit(2'000'000);
     succeeded = translateMovie(input, output);
   }
   EXPECT_FALSE(succeeded);
-  EXPECT_EQ(output.str(), std::string(kHeader) + "romFilename A\r\nromFilename ");
+  EXPECT_EQ(output.str(), std::string(kHeader) + "romFilename A\r\n");
   EXPECT_EQ(console.text(),
             "Error: The movie has a line too long to convert. The output file is incomplete.\n");
 }
