@@ -35,8 +35,12 @@ bool namesOtherFile(const std::string& outputPath) {
   if (!std::filesystem::is_regular_file(path, error)) return false;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size == 0) return false;
-  // A file that has bytes but can't be read is not known to be an FM2, so it is kept too.
-  std::ifstream existing(path, std::ios::binary);
+  // A file that has bytes but can't be read is not known to be an FM2, so it is kept too. The
+  // stream is made unbuffered before it is opened, so only the bytes compared are read: filling
+  // a buffer of the stream's own first cost more than converting a short movie.
+  std::ifstream existing;
+  existing.rdbuf()->pubsetbuf(nullptr, 0);
+  existing.open(path, std::ios::binary);
   char start[translate::kFm2FirstLine.size()] = {};
   existing.read(start, static_cast<std::streamsize>(sizeof start));
   return std::string_view(start, static_cast<std::size_t>(existing.gcount())) !=

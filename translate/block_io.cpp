@@ -55,10 +55,12 @@ BlockReader::BlockReader(std::istream& input, const BlockShape& shape)
       memory_(blockMemory(shape_.slots, shape_.lineRoom + shape_.readBytes + kReadMargin)),
       read_(shape_.slots) {
   if (!ready()) return;
-  // A movie that fits in the first read is converted without a thread.
+  // A movie that fits in the first read is converted without a thread, and without asking how
+  // many cores there are, which costs the system more than converting a short movie.
   read_[0] = readBlock(0);
   produced_ = 1;
-  if (shape.threaded && !read_[0].last && !read_[0].failed) {
+  if (shape.threaded && !read_[0].last && !read_[0].failed &&
+      std::thread::hardware_concurrency() != 1) {
     startThread(thread_, [this] { readAhead(); });
   }
 }

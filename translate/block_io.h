@@ -29,7 +29,9 @@ struct BlockShape {
   std::size_t lineRoom = 8192;
   // Blocks in each ring: the translation holds two read blocks and fills one write block.
   std::size_t slots = 3;
-  // Read ahead and write behind on threads of their own, when the movie is longer than a read.
+  // Read ahead and write behind on threads of their own, when the movie is longer than a read
+  // and the machine has more than one core (on one, the threads would only take turns with the
+  // translation).
   bool threaded = true;
 };
 

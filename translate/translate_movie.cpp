@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "text/checksum.h"
 #include "text/text_helpers.h"
@@ -222,10 +221,7 @@ class MovieLines {
 }  // namespace
 
 bool translateMovie(std::istream& input, std::ostream& output) {
-  BlockShape shape;
-  // On a machine with one core, threads would only take turns with the translation.
-  shape.threaded = std::thread::hardware_concurrency() > 1;
-  return translateMovie(input, output, shape);
+  return translateMovie(input, output, BlockShape{});
 }
 
 bool translateMovie(std::istream& input, std::ostream& output, const BlockShape& shape) {
