@@ -56,25 +56,17 @@ std::string movieOfFrames(std::size_t frames) {
   return movie;
 }
 
-// Counts the bytes of the lines it is handed.
-struct LineBytes {
-  std::size_t bytes = 0;
-  bool line(std::string_view line) {
-    bytes += line.size();
-    return true;
-  }
-  bool takesInPieces(std::string_view) { return false; }
-  bool piece(std::string_view, bool) { return true; }
-};
-
 void BM_ReadLines(benchmark::State& state) {
   const std::string movie = movieOfFrames(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::istringstream input(movie);
     BlockReader reader(input, BlockShape{.threaded = false});
-    LineBytes counted;
-    readLines(reader, counted);
-    benchmark::DoNotOptimize(counted.bytes);
+    std::size_t bytes = 0;
+    readLines(reader, [&](std::string_view line) {
+      bytes += line.size();
+      return true;
+    });
+    benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(movie.size()));
 }

@@ -37,8 +37,8 @@ void startThread(std::thread& thread, Work work) {
   }
 }
 
-// `shape` with at least `fewest` blocks in its rings and a line room no shorter than the start
-// of a line that decides how it is translated.
+// `shape` with at least `fewest` blocks in its rings, and a line room no shorter than the start
+// of a line that decides how it is translated and as aligned as the reads after it.
 BlockShape usable(BlockShape shape, std::size_t fewest) {
   shape.slots = std::max(shape.slots, fewest);
   shape.lineRoom = roundedUp(std::max(shape.lineRoom, kShortestLineRoom));

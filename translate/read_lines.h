@@ -18,7 +18,7 @@ namespace reelwright::translate {
 
 enum class ReadEnd {
   endOfInput,   // the whole input, up to its end or a Ctrl-Z byte, was handed over
-  stopped,      // the handler asked to stop
+  stopped,      // a callback asked to stop
   readError,    // the input failed before its end (an I/O error)
   outOfMemory,  // a line was too long to hold in memory
 };
@@ -102,33 +102,33 @@ enum class PieceEnd {
 
 inline constexpr std::string_view kCR = "\r";
 
-// Hands `bytes` to the handler as the next piece of the line, with the line rules: a CR at the
-// end of a piece is kept back until the next piece shows whether it is the CR before the LF,
-// which is dropped.
-template <class Handler>
+// Hands `bytes` over as the next piece of the line, with the line rules: a CR at the end of a
+// piece is kept back until the next piece shows whether it is the CR before the LF, which is
+// dropped.
+template <class HandlePiece>
 bool handPiece(UnfinishedLine& line, std::string_view bytes, PieceEnd followedBy,
-               Handler& handler) {
+               HandlePiece& handlePiece) {
   const bool beforeLineFeed = followedBy == PieceEnd::lineFeed && bytes.empty();
-  if (line.heldBackCR && !beforeLineFeed && !handler.piece(kCR, false)) return false;
+  if (line.heldBackCR && !beforeLineFeed && !handlePiece(kCR, false)) return false;
   line.heldBackCR = false;
   if (followedBy != PieceEnd::input && !bytes.empty() && bytes.back() == '\r') {
     bytes.remove_suffix(1);
     line.heldBackCR = followedBy == PieceEnd::more;
   }
-  return handler.piece(bytes, followedBy != PieceEnd::more);
+  return handlePiece(bytes, followedBy != PieceEnd::more);
 }
 
 // Hands over a line longer than the room before a block, which ends at `end`: at an LF when
 // `atLineFeed`, else at the end of the input. It is handed as its last piece, or completed in the
 // gathered buffer and handed whole. Returns nothing when reading goes on, else how it ends.
-template <class Handler>
+template <class HandleLine, class HandlePiece>
 std::optional<ReadEnd> endLongLine(UnfinishedLine& line, const char* end, bool atLineFeed,
-                                   Handler& handler) {
+                                   HandleLine& handleLine, HandlePiece& handlePiece) {
   const std::string_view rest(line.begin, static_cast<std::size_t>(end - line.begin));
   const Held held = std::exchange(line.held, Held::inRoom);
   line.begin = end + 1;
   if (held == Held::inPieces) {
-    if (handPiece(line, rest, atLineFeed ? PieceEnd::lineFeed : PieceEnd::input, handler)) {
+    if (handPiece(line, rest, atLineFeed ? PieceEnd::lineFeed : PieceEnd::input, handlePiece)) {
       return std::nullopt;
     }
     return ReadEnd::stopped;
@@ -138,49 +138,49 @@ std::optional<ReadEnd> endLongLine(UnfinishedLine& line, const char* end, bool a
   }
   std::string_view whole(line.gathered.data.get(), line.gatheredSize);
   if (atLineFeed && !whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
-  const bool goOn = handler.line(whole);
+  const bool goOn = handleLine(whole);
   releaseGathered(line);
   if (goOn) return std::nullopt;
   return ReadEnd::stopped;
 }
 
-// Asks the handler whether it takes the line that runs past the end of a block, and has grown
-// longer than the room before a block, in pieces; if so, hands it the bytes so far.
-template <class Handler>
+// For the line that runs past the end of a block and has grown longer than the room before a
+// block: asks whether it is taken in pieces, and if so hands over its bytes so far.
+template <class TakesInPieces, class HandlePiece>
 bool handRunningLine(UnfinishedLine& line, const char* end, std::size_t lineRoom,
-                     Handler& handler) {
+                     TakesInPieces& takesInPieces, HandlePiece& handlePiece) {
   const std::string_view bytes(line.begin, static_cast<std::size_t>(end - line.begin));
-  if (line.held == Held::inRoom && bytes.size() > lineRoom && handler.takesInPieces(bytes)) {
+  if (line.held == Held::inRoom && bytes.size() > lineRoom && takesInPieces(bytes)) {
     line.held = Held::inPieces;
   }
-  return line.held != Held::inPieces || handPiece(line, bytes, PieceEnd::more, handler);
+  return line.held != Held::inPieces || handPiece(line, bytes, PieceEnd::more, handlePiece);
 }
 
 }  // namespace detail
 
-// Reads the blocks of `reader` to the end of the input and hands every line, in order, to
-// `handler` until it asks to stop. A line is the bytes up to the next LF, without the LF and
-// without a CR directly before it; any other CR stays in the line. A 1A hex byte (Ctrl-Z) ends
-// the input as if the file ended there. A last line without LF is handed over too; an empty
-// last piece after the final LF is handed over as an empty line, as every other empty line is.
+// Reads the blocks of `reader` to the end of the input and hands every line, in order, over
+// until asked to stop. A line is the bytes up to the next LF, without the LF and without a CR
+// directly before it; any other CR stays in the line. A 1A hex byte (Ctrl-Z) ends the input as
+// if the file ended there. A last line without LF is handed over too; an empty last piece after
+// the final LF is handed over as an empty line, as every other empty line is.
 //
-// The handler has three members, each returning false to stop:
-//   bool line(std::string_view line)   takes a whole line;
-//   bool takesInPieces(std::string_view start)
+// Each of the three callbacks returns false to stop (the views are valid only during the call):
+//   handleLine(std::string_view line)  takes a whole line;
+//   takesInPieces(std::string_view start)
 //                                      is asked once about a line that has grown longer than the
 //                                      room before a block, with its first bytes (more than that
 //                                      room): true to take it in pieces, false to have it
-//                                      gathered and handed to line() whole;
-//   bool piece(std::string_view bytes, bool ends)
+//                                      gathered and handed to handleLine whole;
+//   handlePiece(std::string_view bytes, bool ends)
 //                                      takes the next bytes of a line taken in pieces, beginning
 //                                      with `start`; `ends` on the last, which may be empty.
-// The views are valid only during the call.
 //
 // Lines are handed over in place in the block they were read into. The end of a block is
 // carried in front of the next one (see carryOver), so only a line longer than the room there
 // is handed over in pieces or copied, into memory that follows the longest line.
-template <class Handler>
-ReadEnd readLines(BlockReader& reader, Handler& handler) {
+template <class HandleLine, class TakesInPieces, class HandlePiece>
+ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine, TakesInPieces&& takesInPieces,
+                  HandlePiece&& handlePiece) {
   detail::UnfinishedLine unfinished;
   ReadBlock block = reader.next();
   unfinished.begin = block.data;
@@ -205,14 +205,16 @@ ReadEnd readLines(BlockReader& reader, Handler& handler) {
                                 static_cast<std::size_t>(lineFeed - unfinished.begin));
           unfinished.begin = lineFeed + 1;
           if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-          if (!handler.line(line)) return ReadEnd::stopped;
-        } else if (const auto ended = detail::endLongLine(unfinished, lineFeed, true, handler)) {
+          if (!handleLine(line)) return ReadEnd::stopped;
+        } else if (const auto ended =
+                       detail::endLongLine(unfinished, lineFeed, true, handleLine, handlePiece)) {
           return *ended;
         }
       }
     }
     if (!last) {
-      if (!detail::handRunningLine(unfinished, end, reader.lineRoom(), handler)) {
+      if (!detail::handRunningLine(unfinished, end, reader.lineRoom(), takesInPieces,
+                                   handlePiece)) {
         return ReadEnd::stopped;
       }
       ReadBlock next = reader.next();
@@ -225,9 +227,18 @@ ReadEnd readLines(BlockReader& reader, Handler& handler) {
   }
   if (unfinished.held == detail::Held::inRoom) {
     const std::string_view line(unfinished.begin, static_cast<std::size_t>(end - unfinished.begin));
-    return handler.line(line) ? ReadEnd::endOfInput : ReadEnd::stopped;
+    return handleLine(line) ? ReadEnd::endOfInput : ReadEnd::stopped;
   }
-  return detail::endLongLine(unfinished, end, false, handler).value_or(ReadEnd::endOfInput);
+  return detail::endLongLine(unfinished, end, false, handleLine, handlePiece)
+      .value_or(ReadEnd::endOfInput);
+}
+
+// The same with every line handed over whole, however long.
+template <class HandleLine>
+ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine) {
+  return readLines(
+      reader, handleLine, [](std::string_view) { return false; },
+      [](std::string_view, bool) { return true; });
 }
 
 }  // namespace reelwright::translate

@@ -61,46 +61,46 @@ std::size_t normalizeBlanks(std::string_view line, char* const out, bool& lastWa
   return length;
 }
 
-}  // namespace
-
-SubtitleWriter::SubtitleWriter(OutputBlock& output) : output_(output) {
-  writeText(output_, "subtitle");
+// Takes normalised text, where every blank is a single space: each space ends a field, until
+// the message begins.
+void takeNormalized(std::string_view text, SubtitleProgress& progress, OutputBlock& output) {
+  while (progress.field < kMessageField && !text.empty()) {
+    const std::size_t separator = text.find(' ');
+    if (progress.field == kFrameField) progress.frame.append(text.substr(0, separator));
+    if (separator == std::string_view::npos) return;
+    text.remove_prefix(separator + 1);
+    // Fields 3 to 6 (BizHawk's position, duration and colour) have no place in FM2.
+    if (progress.field == kFrameField) {
+      writeText(output, " ");
+      writeText(output, progress.frame);
+    }
+    if (++progress.field == kMessageField) writeText(output, " ");
+  }
+  if (text.empty()) return;
+  // No space follows a separator, so trimming the message only drops a space at its end.
+  if (progress.spaceHeld) writeText(output, " ");
+  progress.spaceHeld = text.back() == ' ';
+  if (progress.spaceHeld) text.remove_suffix(1);
+  writeText(output, text);
 }
 
-void SubtitleWriter::add(std::string_view piece) {
+}  // namespace
+
+void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress, OutputBlock& output) {
+  if (!progress.begun) writeText(output, "subtitle");
+  progress.begun = true;
   char normalized[kNormalizedChunk];
   while (!piece.empty()) {
     const std::string_view chunk = piece.substr(0, kNormalizedChunk);
-    takeNormalized(std::string_view(normalized, normalizeBlanks(chunk, normalized, afterBlank_)));
+    const std::size_t length = normalizeBlanks(chunk, normalized, progress.afterBlank);
+    takeNormalized(std::string_view(normalized, length), progress, output);
     piece.remove_prefix(chunk.size());
   }
 }
 
-// Takes normalised text, where every blank is a single space: each space ends a field, until
-// the message begins.
-void SubtitleWriter::takeNormalized(std::string_view text) {
-  while (field_ < kMessageField && !text.empty()) {
-    const std::size_t separator = text.find(' ');
-    if (field_ == kFrameField) frame_.append(text.substr(0, separator));
-    if (separator == std::string_view::npos) return;
-    text.remove_prefix(separator + 1);
-    // Fields 3 to 6 (BizHawk's position, duration and colour) have no place in FM2.
-    if (field_ == kFrameField) {
-      writeText(output_, " ");
-      writeText(output_, frame_);
-    }
-    if (++field_ == kMessageField) writeText(output_, " ");
-  }
-  if (text.empty()) return;
-  // No space follows a separator, so trimming the message only drops a space at its end.
-  if (spaceHeld_) writeText(output_, " ");
-  spaceHeld_ = text.back() == ' ';
-  if (spaceHeld_) text.remove_suffix(1);
-  writeText(output_, text);
-}
-
 void convertSubtitleLine(std::string_view line, OutputBlock& output) {
-  SubtitleWriter(output).add(line);
+  SubtitleProgress progress;
+  convertSubtitlePiece(line, progress, output);
 }
 
 }  // namespace reelwright::translate

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -155,68 +154,65 @@ bool translateHeaderLine(std::string_view line, OutputBlock& output, int& gamepa
 
 bool isFrameLine(std::string_view line) { return line.size() > 1 && line[0] == '|'; }
 
-// The movie's lines, translated in order: each whole, or, for a line longer than the room before
-// a block that can be translated as it is read, in pieces (see readLines).
-class MovieLines {
- public:
-  MovieLines(OutputBlock& output, std::string_view& rejection)
-      : output_(output), rejection_(rejection) {}
+// How a line longer than the room before a block is translated.
+enum class LongLine {
+  copied,    // written as it is read
+  subtitle,  // converted as it is read
+  skipped,   // a dropped row, or a frame line converted from its start: nothing more is written
+  gathered,  // a value that is trimmed and compared or decoded whole: the line is gathered first
+};
 
-  bool line(std::string_view line) {
+LongLine longLineFor(std::string_view start) {
+  if (isFrameLine(start)) return LongLine::skipped;
+  const KeyRow* row = matchingRow(start);
+  if (row == nullptr) return LongLine::copied;
+  if (row->action == Action::subtitle) return LongLine::subtitle;
+  if (row->action == Action::drop) return LongLine::skipped;
+  return LongLine::gathered;
+}
+
+// Translates the next piece of a long line taken in pieces.
+void translatePiece(std::string_view bytes, bool ends, LongLine how, SubtitleProgress& subtitle,
+                    OutputBlock& output) {
+  if (how == LongLine::copied) writeText(output, bytes);
+  if (how == LongLine::subtitle) convertSubtitlePiece(bytes, subtitle, output);
+  if (ends && how != LongLine::skipped) {
+    subtitle = SubtitleProgress();
+    writeText(output, kLineEnd);
+  }
+}
+
+// Translates the movie from its first line to its end or to the line that stops it. A copied
+// line, a subtitle, a dropped row and a frame line are translated as they are read however long
+// they are, so none of them is held in memory.
+ReadEnd translateLines(BlockReader& input, OutputBlock& output, std::string_view& rejection) {
+  int gamepadCount = kStandardGamepads;
+  LongLine longLine = LongLine::skipped;
+  SubtitleProgress subtitle;
+  const auto translateLine = [&](std::string_view line) {
     // Frame lines are nearly every line of a movie; only they are handled inline here.
     if (isFrameLine(line)) {
-      char* const converted = outputRoom(output_, kFrameLineRoom);
-      const std::size_t size = convertFrameLine(line, converted, gamepadCount_);
+      char* const converted = outputRoom(output, kFrameLineRoom);
+      const std::size_t size = convertFrameLine(line, converted, gamepadCount);
       std::memcpy(converted + size, kLineEnd.data(), kLineEnd.size());
-      commitOutput(output_, size + kLineEnd.size());
-      return outputGood(output_);
+      commitOutput(output, size + kLineEnd.size());
+      return outputGood(output);
     }
     if (line.empty()) return true;
-    return translateHeaderLine(line, output_, gamepadCount_, rejection_);
-  }
-
-  // A copied line, a subtitle and a dropped line are translated as they are read, and a frame
-  // line from its start, so that none of them is held in memory; a value is trimmed and
-  // compared or decoded whole, so its line is gathered.
-  bool takesInPieces(std::string_view start) {
-    if (isFrameLine(start)) {
-      line(start);  // a failed write is seen at the next piece
-      pieces_ = Pieces::skipped;
-      return true;
-    }
-    const KeyRow* row = matchingRow(start);
-    if (row == nullptr) {
-      pieces_ = Pieces::copied;
-    } else if (row->action == Action::subtitle) {
-      pieces_ = Pieces::subtitle;
-      subtitle_.emplace(output_);
-    } else if (row->action == Action::drop) {
-      pieces_ = Pieces::skipped;
-    } else {
-      return false;
-    }
-    return true;
-  }
-
-  bool piece(std::string_view bytes, bool ends) {
-    if (pieces_ == Pieces::copied) writeText(output_, bytes);
-    if (pieces_ == Pieces::subtitle) subtitle_->add(bytes);
-    if (ends && pieces_ != Pieces::skipped) {
-      subtitle_.reset();
-      writeText(output_, kLineEnd);
-    }
-    return outputGood(output_);
-  }
-
- private:
-  enum class Pieces { copied, subtitle, skipped };
-
-  OutputBlock& output_;
-  std::string_view& rejection_;
-  int gamepadCount_ = kStandardGamepads;
-  Pieces pieces_ = Pieces::skipped;
-  std::optional<SubtitleWriter> subtitle_;
-};
+    return translateHeaderLine(line, output, gamepadCount, rejection);
+  };
+  const auto takesInPieces = [&](std::string_view start) {
+    longLine = longLineFor(start);
+    // A frame line is converted from its start; a failed write is seen at the next piece.
+    if (isFrameLine(start)) translateLine(start);
+    return longLine != LongLine::gathered;
+  };
+  const auto translateNextPiece = [&](std::string_view bytes, bool ends) {
+    translatePiece(bytes, ends, longLine, subtitle, output);
+    return outputGood(output);
+  };
+  return readLines(input, translateLine, takesInPieces, translateNextPiece);
+}
 
 }  // namespace
 
@@ -248,8 +244,7 @@ bool translateMovie(std::istream& input, std::ostream& output, const BlockShape&
         writeLine(block, kFm2FirstLine);
         writeLine(block, "port0 1");
         writeLine(block, "port1 1");
-        MovieLines lines(block, rejection);
-        end = readLines(reader, lines);
+        end = translateLines(reader, block, rejection);
       } catch (const std::bad_alloc&) {
         end = ReadEnd::outOfMemory;
       }

@@ -50,6 +50,13 @@ struct Collector {
   }
 };
 
+ReadEnd readInto(BlockReader& reader, Collector& collector) {
+  return readLines(
+      reader, [&](std::string_view line) { return collector.line(line); },
+      [&](std::string_view start) { return collector.takesInPieces(start); },
+      [&](std::string_view bytes, bool ends) { return collector.piece(bytes, ends); });
+}
+
 // The lines of `bytes`, read in each form with long lines taken whole and in pieces; every way
 // must agree.
 ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
@@ -63,7 +70,7 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
       Collector collector;
       collector.inPieces = inPieces;
       collector.goOn = goOn;
-      ends.push_back(readLines(reader, collector));
+      ends.push_back(readInto(reader, collector));
       results.push_back(collector.lines);
     }
   }
@@ -157,7 +164,7 @@ TEST(ReadLines, LongLineInPieces) {
   BlockReader reader(input, kForms[1]);
   Collector collector;
   collector.inPieces = true;
-  EXPECT_EQ(readLines(reader, collector), ReadEnd::endOfInput);
+  EXPECT_EQ(readInto(reader, collector), ReadEnd::endOfInput);
   EXPECT_EQ(collector.lines, (Lines{"a", line, "b"}));
   EXPECT_EQ(collector.longLines, 1u);
   EXPECT_EQ(collector.piecesTaken, 11u);  // bytes 2 to 1001: one piece from each read
@@ -202,7 +209,7 @@ TEST(ReadLines, ReportsAReadError) {
       std::istream input(&buffer);
       BlockReader reader(input, form);
       Collector collector;
-      EXPECT_EQ(readLines(reader, collector), ReadEnd::readError);
+      EXPECT_EQ(readInto(reader, collector), ReadEnd::readError);
       if (form.threaded) {
         EXPECT_EQ(collector.lines.size(), good / 5);
       }

@@ -18,13 +18,13 @@ std::string converted(const std::string& line, const std::vector<std::size_t>& c
     if (cuts.empty()) {
       convertSubtitleLine(line, block);
     } else {
-      SubtitleWriter subtitle(block);
+      SubtitleProgress progress;
       std::size_t from = 0;
       for (const std::size_t cut : cuts) {
-        subtitle.add(std::string_view(line).substr(from, cut - from));
+        convertSubtitlePiece(std::string_view(line).substr(from, cut - from), progress, block);
         from = cut;
       }
-      subtitle.add(std::string_view(line).substr(from));
+      convertSubtitlePiece(std::string_view(line).substr(from), progress, block);
     }
     flushOutput(block);
   }
