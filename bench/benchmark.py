@@ -9,8 +9,9 @@ fields, and with four as BizHawk writes them, the last two empty), then:
      of wall, user and system time and the medians of the per-round ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
-     number of digits, a copied line), per megabyte, next to the typical movie's time per
-     megabyte, with the peak memory of each against the line's length.
+     number of digits, a copied line), per megabyte, each in turns with the typical movie (the
+     largest with four fields), so that its ratio to the typical movie's time per megabyte is
+     the median of per-round ratios, with the peak memory of each against the line's length.
 Prints a Markdown table and whether each target is met. Timings are reported, never asserted.
 
     python3 bench/benchmark.py [--frames 1000000 10000000] [--fields 2 4] [--runs 11]
@@ -157,6 +158,7 @@ def main():
         print("| movie | size | reelwright | I/O floor | cp | against the floor | against cp | peak memory |")
         print("|---|---|---|---|---|---|---|---|")
         results = []
+        typical_movie = os.path.join(work, "typical.bkm")
         for fields in options.fields:
             for frames in options.frames:
                 movie = os.path.join(work, "movie.bkm")
@@ -179,7 +181,12 @@ def main():
                 print("| %s frames, %d fields | %.0f MB | %s | %.2f | %.2f | %.1f MiB |"
                       % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor, to_cp,
                          memory / 1024))
-                os.remove(movie)
+                # The largest movie with four fields is the typical movie the long lines are
+                # timed against.
+                if fields == 4 and frames == max(options.frames):
+                    os.replace(movie, typical_movie)
+                else:
+                    os.remove(movie)
 
         _, frames, megabytes, conv, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
@@ -192,14 +199,18 @@ def main():
             movie = os.path.join(work, "hostile.bkm")
             write_hostile(movie, start, repeated, end, options.hostile_mb)
             size = os.path.getsize(movie) / 1e6
-            command = "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie)
-            times = hyperfine_times([command], work, runs=5, prepare="rm -f out.fm2; sync")[0]
-            per_mb = statistics.median(times) * 1000 / size
+            # Timed in turns with the typical movie, so that the ratio is of runs made together.
+            rounds = compared({
+                "line": "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie),
+                "typical": "%s %s out.fm2 </dev/null >/dev/null" % (converter, typical_movie),
+            }, work, 5)
+            per_mb = rounds["line"][0][0] * 1000 / size
+            ratio = rounds["typical"][1] * megabytes / size
             if judged:
-                hostile_ratios.append(per_mb / typical)
+                hostile_ratios.append(ratio)
             memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
             print("| %d MB %s | %.2f ms | %.2f | %.0f MiB | %.2f |" % (
-                options.hostile_mb, label, per_mb, per_mb / typical, memory / 1024,
+                options.hostile_mb, label, per_mb, ratio, memory / 1024,
                 memory * 1024 / (options.hostile_mb * 1e6)))
             os.remove(movie)
 
