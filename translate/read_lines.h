@@ -156,6 +156,17 @@ bool handRunningLine(UnfinishedLine& line, const char* end, std::size_t lineRoom
   return line.held != Held::inPieces || handPiece(line, bytes, PieceEnd::more, handlePiece);
 }
 
+// Hands over the last line, which the end of the input ends, with its CR if it has one.
+template <class HandleLine, class HandlePiece>
+ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
+                 HandlePiece& handlePiece) {
+  if (line.held == Held::inRoom) {
+    const std::string_view last(line.begin, static_cast<std::size_t>(end - line.begin));
+    return handleLine(last) ? ReadEnd::endOfInput : ReadEnd::stopped;
+  }
+  return endLongLine(line, end, false, handleLine, handlePiece).value_or(ReadEnd::endOfInput);
+}
+
 }  // namespace detail
 
 // Reads the blocks of `reader` to the end of the input and hands every line, in order, over
@@ -225,12 +236,7 @@ ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine, TakesInPieces&& 
       block = next;
     }
   }
-  if (unfinished.held == detail::Held::inRoom) {
-    const std::string_view line(unfinished.begin, static_cast<std::size_t>(end - unfinished.begin));
-    return handleLine(line) ? ReadEnd::endOfInput : ReadEnd::stopped;
-  }
-  return detail::endLongLine(unfinished, end, false, handleLine, handlePiece)
-      .value_or(ReadEnd::endOfInput);
+  return detail::endInput(unfinished, end, handleLine, handlePiece);
 }
 
 // The same with every line handed over whole, however long.
