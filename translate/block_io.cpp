@@ -169,8 +169,8 @@ char* BlockWriter::hand(std::size_t size) {
 void BlockWriter::finish() {
   if (!thread_.joinable()) return;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    blockWritten_.wait(lock, [this] { return written_ == handed_; });
+    // The thread writes every block handed before it stops.
+    const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   blockHanded_.notify_one();

@@ -81,7 +81,6 @@ inline bool carryOver(UnfinishedLine& line, const char* end, ReadBlock& next,
   }
   line.begin = next.data;
   if (line.held == Held::inPieces) return true;
-  if (line.held == Held::inRoom) line.gatheredSize = 0;
   line.held = Held::gathered;
   return appendToLine(line.gathered, line.gatheredSize, end - size, size);
 }

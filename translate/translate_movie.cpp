@@ -216,10 +216,6 @@ ReadEnd translateLines(BlockReader& input, OutputBlock& output, std::string_view
 
 }  // namespace
 
-bool translateMovie(std::istream& input, std::ostream& output) {
-  return translateMovie(input, output, BlockShape{});
-}
-
 bool translateMovie(std::istream& input, std::ostream& output, const BlockShape& shape) {
   if (!isOpen(input)) {
     std::cout << "Error: Can't open input file.\n";

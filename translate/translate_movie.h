@@ -23,11 +23,9 @@ inline constexpr std::string_view kFm2FirstLine = "version 3";
 // for every other outcome, so the caller can report it in the exit status.
 //
 // A movie longer than one read is read ahead and its FM2 written behind by threads of their own,
-// on a machine with more than one core; the outcome and the bytes written are the same.
-[[nodiscard]] bool translateMovie(std::istream& input, std::ostream& output);
-
-// The same with the blocks and threads of `shape`: for tests and benchmarks of either form.
+// on a machine with more than one core; the outcome and the bytes written are the same. Tests
+// and benchmarks choose the blocks and threads of either form with `shape`.
 [[nodiscard]] bool translateMovie(std::istream& input, std::ostream& output,
-                                  const BlockShape& shape);
+                                  const BlockShape& shape = {});
 
 }  // namespace reelwright::translate
