@@ -1,5 +1,4 @@
 // Systems where paths and console text are bytes passed through unchanged.
-#ifndef _WIN32
 
 #include <fcntl.h>
 #include <poll.h>
@@ -116,5 +115,3 @@ void waitForKeyPress() {
 }
 
 }  // namespace reelwright::app
-
-#endif

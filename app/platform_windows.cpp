@@ -1,7 +1,6 @@
 // Windows: the command line, paths and console text in their wide-character form, so names
 // beyond ASCII (accents, Japanese) work whatever the ANSI code page is. Paths are held as
 // UTF-8 inside the program and widened only where they meet the system.
-#ifdef _WIN32
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -113,5 +112,3 @@ void waitForKeyPress() {
 }
 
 }  // namespace reelwright::app
-
-#endif

@@ -10,8 +10,12 @@
 #include <system_error>
 
 #include "app/console.h"
+#include "app/messages.h"
 #include "app/platform.h"
-#include "translate/translate_movie.h"
+#include "fm2/fm2_writer.h"
+#include "formats/bkm/translate_movie.h"
+#include "formats/outcome.h"
+#include "io/byte_stream.h"
 
 namespace reelwright::app {
 namespace {
@@ -41,14 +45,13 @@ bool namesOtherFile(const std::string& outputPath) {
   std::ifstream existing;
   existing.rdbuf()->pubsetbuf(nullptr, 0);
   existing.open(path, std::ios::binary);
-  char start[translate::kFm2FirstLine.size()] = {};
+  char start[fm2::kFm2FirstLine.size()] = {};
   existing.read(start, static_cast<std::streamsize>(sizeof start));
-  return std::string_view(start, static_cast<std::size_t>(existing.gcount())) !=
-         translate::kFm2FirstLine;
+  return std::string_view(start, static_cast<std::size_t>(existing.gcount())) != fm2::kFm2FirstLine;
 }
 
-// Opens both files and translates the movie; true when the FM2 was written successfully.
-bool convertFiles(const std::string& inputPath, const std::string& outputPath) {
+// Opens both files and translates the movie, printing each warning as it is found.
+formats::Outcome convertFiles(const std::string& inputPath, const std::string& outputPath) {
   // Binary mode on both sides: the translation splits lines itself and writes CR LF itself,
   // so the result is the same on every platform. A folder is left unopened: some systems open
   // it as a file that fails at the first read, but it is an input that can't be opened, as on
@@ -59,14 +62,20 @@ bool convertFiles(const std::string& inputPath, const std::string& outputPath) {
   if (!std::filesystem::is_directory(inputFile, error)) {
     input.open(inputFile, std::ios::binary);
   }
-
+  // The output is created even when the input can't be opened, as it always has been.
   std::ofstream output(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
+  if (!input.is_open()) return formats::Outcome::cantOpenInput;
+  if (!output.is_open()) return formats::Outcome::cantOpenOutput;
 
-  const bool written = translate::translateMovie(input, output);
-
-  if (input.is_open()) input.close();
-  if (output.is_open()) output.close();
-  return written;
+  io::StreamSource source(input);
+  io::StreamSink sink(output);
+  const formats::Outcome outcome = bkm::translateMovie(
+      source, sink, [](formats::Warning warning) { std::cout << messageFor(warning); });
+  // Closing the file is when a file system may first report that the bytes could not be
+  // stored (a full disk, a network share): that is a failed write whatever the outcome was.
+  output.close();
+  if (output.fail()) return formats::Outcome::writeFailed;
+  return outcome;
 }
 
 }  // namespace
@@ -86,19 +95,19 @@ int runReelwright(int argumentCount, const char* const* arguments) {
   const std::string inputPath = obtainInputPath(argumentCount, arguments);
   const std::string outputPath = obtainOutputPath(argumentCount, arguments, inputPath);
 
-  bool written = false;
+  formats::Outcome outcome = formats::Outcome::written;
   if (namesSameFile(inputPath, outputPath)) {
-    std::cout << "Error: The output file is the input file. Choose another output file.\n";
+    outcome = formats::Outcome::outputIsInput;
   } else if (namesOtherFile(outputPath)) {
-    std::cout << "Error: The output file exists and is not an FM2 movie. Choose another "
-                 "output file.\n";
+    outcome = formats::Outcome::outputIsOtherFile;
   } else {
     // What the console shows so far is shown before a long conversion starts.
     std::cout.flush();
-    written = convertFiles(inputPath, outputPath);
+    outcome = convertFiles(inputPath, outputPath);
   }
+  std::cout << messageFor(outcome);
   waitForKeyPress();
-  return written ? EXIT_SUCCESS : EXIT_FAILURE;
+  return outcome == formats::Outcome::written ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace reelwright::app

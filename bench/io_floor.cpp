@@ -14,14 +14,14 @@
 #include <iostream>
 #include <vector>
 
-#include "translate/block_io.h"
+#include "io/block_shape.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::cerr << "usage: reelwright_io_floor INPUT OUTPUT BYTES\n";
     return 2;
   }
-  const reelwright::translate::BlockShape shape;
+  const reelwright::io::BlockShape shape;
   const std::uintmax_t inputSize = std::filesystem::file_size(argv[1]);
   const std::uintmax_t outputSize = std::strtoull(argv[3], nullptr, 10);
   std::ifstream input(argv[1], std::ios::binary);

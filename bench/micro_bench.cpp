@@ -1,32 +1,24 @@
 // Micro-benchmarks of the hot path: one frame line, and splitting a movie into lines.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include "translate/frame_line.h"
-#include "translate/read_lines.h"
-#include "translate/translate_movie.h"
+#include "fm2/fm2_writer.h"
+#include "formats/bkm/frame_line.h"
+#include "formats/bkm/translate_movie.h"
+#include "io/block_writer.h"
+#include "io/byte_stream.h"
+#include "io/read_lines.h"
 
 namespace {
 
-using namespace reelwright::translate;
+using namespace reelwright;
 
-// A stream buffer that takes every byte and keeps none, buffering like a file stream, so only
-// the conversion is timed.
-class DiscardBuffer : public std::streambuf {
+// Takes every byte and keeps none, so only the conversion is timed.
+class DiscardSink final : public io::Sink {
  public:
-  DiscardBuffer() { setp(area_, area_ + sizeof area_); }
-
- protected:
-  int_type overflow(int_type c) override {
-    setp(area_, area_ + sizeof area_);
-    return traits_type::not_eof(c);
-  }
-
- private:
-  char area_[1 << 16];
+  bool write(const char*, std::size_t) override { return true; }
 };
 
 void BM_ConvertFrameLine(benchmark::State& state) {
@@ -36,12 +28,15 @@ void BM_ConvertFrameLine(benchmark::State& state) {
       "|.|U.L.s.B.|.D.R.S.A|........|........|",
       "|.|........|........|........|........|",
   };
-  char converted[kFrameLineRoom];
+  DiscardSink discard;
+  io::BlockWriter blocks(discard, io::BlockShape{}, false);
+  fm2::Fm2Writer output(blocks);
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(convertFrameLine(lines[i++ & 3], converted, kStandardGamepads));
+    bkm::convertFrameLine(lines[i++ & 3], bkm::kStandardGamepads, output);
     benchmark::ClobberMemory();
   }
+  output.finish();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ConvertFrameLine);
@@ -59,10 +54,11 @@ std::string movieOfFrames(std::size_t frames) {
 void BM_ReadLines(benchmark::State& state) {
   const std::string movie = movieOfFrames(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::istringstream input(movie);
-    BlockReader reader(input, BlockShape{.threaded = false});
+    std::istringstream stream(movie);
+    io::StreamSource input(stream);
+    io::BlockReader reader(input, io::BlockShape{.threaded = false});
     std::size_t bytes = 0;
-    readLines(reader, [&](std::string_view line) {
+    io::readLines(reader, io::CtrlZ::endsInput, [&](std::string_view line) {
       bytes += line.size();
       return true;
     });
@@ -74,15 +70,12 @@ BENCHMARK(BM_ReadLines)->Arg(100'000);
 
 void BM_TranslateMovie(benchmark::State& state) {
   const std::string movie = movieOfFrames(static_cast<std::size_t>(state.range(0)));
-  std::ostringstream console;
-  std::streambuf* const saved = std::cout.rdbuf(console.rdbuf());
   for (auto _ : state) {
-    std::istringstream input(movie);
-    DiscardBuffer discard;
-    std::ostream output(&discard);
-    benchmark::DoNotOptimize(translateMovie(input, output));
+    std::istringstream stream(movie);
+    io::StreamSource input(stream);
+    DiscardSink output;
+    benchmark::DoNotOptimize(bkm::translateMovie(input, output, {}));
   }
-  std::cout.rdbuf(saved);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(movie.size()));
 }
 BENCHMARK(BM_TranslateMovie)->Arg(100'000);

@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as a BKM movie, translated in memory. Besides crashes and
-// sanitizer reports it aborts when the FM2 written or the console breaks a rule that holds for
+// sanitizer reports it aborts when the FM2 written or the outcome breaks a rule that holds for
 // every input. Built as fuzz_translate_movie_threaded (REELWRIGHT_FUZZ_THREADED), it translates
 // with the movie read ahead and the FM2 written behind through rings of blocks of a few dozen
 // bytes, and aborts when that gives other bytes or another outcome than the plain form.
@@ -7,27 +7,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "translate/translate_movie.h"
+#include "formats/outcome.h"
+#include "tests/support/translation.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "version 3\r\nport0 1\r\nport1 1\r\n";
-constexpr std::string_view kOutcomes[] = {
-    "Output file written successfully.\n",
-    "Movies that begin with a savestate are not supported.",
-    "Error: .BKM movie version must always be v0.0.1\n",
-    "Error: Only NES movies can be converted; this movie is for another system.\n",
+using reelwright::formats::Outcome;
+
+// The outcomes a translation in memory can end in: it reads and writes strings, and its lines
+// are short enough for the memory of any machine the fuzzer runs on.
+constexpr Outcome kOutcomes[] = {
+    Outcome::written,
+    Outcome::savestateRejected,
+    Outcome::bkmVersionRejected,
+    Outcome::platformRejected,
 };
-constexpr std::string_view kWarnings[] = {
-    "Warning: Hex string can't have an odd length.\n",
-    "Warning: Hex string contains a non-hex digit.\n",
-};
+
+using reelwright::testing::translateBkm;
+using reelwright::testing::Translation;
 
 void require(bool holds, const char* property) {
   if (!holds) {
@@ -100,42 +102,19 @@ void checkFrame(std::string_view bkm, std::string_view fm2) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string movie(reinterpret_cast<const char*>(data), size);
-  std::istringstream input(movie);
-  std::ostringstream output;
-  std::ostringstream console;
-  std::streambuf* const savedConsole = std::cout.rdbuf(console.rdbuf());
-  const bool succeeded = reelwright::translate::translateMovie(input, output, {.threaded = false});
+  const Translation plain = translateBkm(movie, {.threaded = false});
 #ifdef REELWRIGHT_FUZZ_THREADED
-  std::istringstream again(movie);
-  std::ostringstream threadedOutput;
-  std::ostringstream threadedConsole;
-  std::cout.rdbuf(threadedConsole.rdbuf());
-  const bool threadedSucceeded = reelwright::translate::translateMovie(
-      again, threadedOutput,
-      {.readBytes = 37, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true});
-  require(threadedOutput.view() == output.view(), "both forms write the same FM2");
-  require(threadedConsole.view() == console.view(), "both forms show the same console");
-  require(threadedSucceeded == succeeded, "both forms give the same outcome");
+  const Translation threaded = translateBkm(
+      movie, {.readBytes = 37, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true});
+  require(threaded.output == plain.output, "both forms write the same FM2");
+  require(threaded.warnings == plain.warnings, "both forms give the same warnings");
+  require(threaded.outcome == plain.outcome, "both forms give the same outcome");
 #endif
-  std::cout.rdbuf(savedConsole);
-  require(succeeded == console.view().ends_with(kOutcomes[0]), "success reported as such");
+  bool knownOutcome = false;
+  for (const Outcome outcome : kOutcomes) knownOutcome = knownOutcome || plain.outcome == outcome;
+  require(knownOutcome, "an outcome a translation in memory can have");
 
-  // The console: any checksum warnings, then exactly one outcome.
-  std::string_view said = console.view();
-  for (bool found = true; found;) {
-    found = false;
-    for (std::string_view warning : kWarnings) {
-      if (said.substr(0, warning.size()) == warning) {
-        said.remove_prefix(warning.size());
-        found = true;
-      }
-    }
-  }
-  bool oneOutcome = false;
-  for (std::string_view outcome : kOutcomes) oneOutcome = oneOutcome || said == outcome;
-  require(oneOutcome, "exactly one outcome message");
-
-  const std::string_view written = output.view();
+  const std::string_view written = plain.output;
   require(written.substr(0, kHeader.size()) == kHeader, "the output starts with the FM2 header");
   const std::vector<std::string_view> fm2 = outputLines(written.substr(kHeader.size()));
   const std::vector<std::string_view> bkm = linesOf(movie);

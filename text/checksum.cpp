@@ -1,7 +1,7 @@
 #include "text/checksum.h"
 
 #include <array>
-#include <iostream>
+#include <utility>
 
 namespace reelwright::text {
 namespace {
@@ -28,24 +28,18 @@ constexpr std::array<int, 256> kDigitValues = makeDigitValues();
 
 }  // namespace
 
-std::string hexToBytes(std::string_view hexText) {
-  if (hexText.size() % 2 != 0) {
-    std::cout << "Warning: Hex string can't have an odd length.\n";
-    return {};
-  }
+HexBytes hexToBytes(std::string_view hexText) {
+  if (hexText.size() % 2 != 0) return {.bytes = {}, .error = HexError::oddLength};
   // Sized once and filled by index: a value may be megabytes long, and appending byte by byte
   // would test the room for every byte.
   std::string bytes(hexText.size() / 2, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const int high = kDigitValues[static_cast<unsigned char>(hexText[2 * i])];
     const int low = kDigitValues[static_cast<unsigned char>(hexText[2 * i + 1])];
-    if (high == kNotHex || low == kNotHex) {
-      std::cout << "Warning: Hex string contains a non-hex digit.\n";
-      return {};
-    }
+    if (high == kNotHex || low == kNotHex) return {.bytes = {}, .error = HexError::notHexDigit};
     bytes[i] = static_cast<char>(high * 16 + low);
   }
-  return bytes;
+  return {.bytes = std::move(bytes)};
 }
 
 std::string base64Encode(const unsigned char* bytes, std::size_t length) {

@@ -1,4 +1,4 @@
-// Re-encoding of the ROM checksum: BKM stores the MD5 as hex digits, FM2 as Base64.
+// Hex decoding and Base64 encoding, for a checksum stored as hex digits and written as Base64.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +7,18 @@
 
 namespace reelwright::text {
 
-// Decodes hex digits (either letter case, two per byte, high digit first) into bytes.
-// On an odd length or a character that is not a hex digit it prints a "Warning: " line
-// on standard output and returns an empty byte string. An empty text gives empty bytes.
-std::string hexToBytes(std::string_view hexText);
+// Why hex text could not be decoded.
+enum class HexError { none, oddLength, notHexDigit };
+
+struct HexBytes {
+  std::string bytes;
+  HexError error = HexError::none;
+};
+
+// Decodes hex digits (either letter case, two per byte, high digit first) into bytes. On an odd
+// length or a character that is not a hex digit the bytes are empty and `error` says which. An
+// empty text gives empty bytes and no error.
+HexBytes hexToBytes(std::string_view hexText);
 
 // Encodes `length` bytes at `bytes` as standard Base64 with "=" padding, on one line.
 std::string base64Encode(const unsigned char* bytes, std::size_t length);

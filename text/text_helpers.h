@@ -1,12 +1,12 @@
-// Small pure functions on byte strings: the blank bytes, trimming, and the key operations the
-// BKM header table is matched with.
+// Small pure functions on byte strings: the blank bytes, trimming, and matching a line that
+// begins with a key.
 #pragma once
 
 #include <string_view>
 
 namespace reelwright::text {
 
-// True for the four bytes that count as blank in BKM text: space, tab, LF and CR.
+// True for the four bytes that count as blank in movie text: space, tab, LF and CR.
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Returns `text` from its first to its last byte that is not blank; empty when there is no
@@ -18,10 +18,9 @@ std::string_view trimWhitespace(std::string_view text);
 // later, or with a leading space, does not match.
 bool startsWithNoCase(std::string_view key, std::string_view line);
 
-// For a `line` that begins with `key` (ignoring case), as every line the key table has matched
-// does: the rest of the line after the key, trimmed of blanks, in the line's own letter case.
-// For the key "GUID" the line "GUIDabc" has the value "abc". Empty for any other line. The
-// value is a view into `line`.
+// For a `line` that begins with `key` (ignoring case): the rest of the line after the key, trimmed
+// of blanks, in the line's own letter case. For the key "GUID" the line "GUIDabc" has the value
+// "abc". Empty for any other line. The value is a view into `line`.
 std::string_view valueAfterKey(std::string_view key, std::string_view line);
 
 }  // namespace reelwright::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "support/console_capture.h"
 
 namespace reelwright::app {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "console_capture.h"
-
 namespace reelwright::text {
 namespace {
 
@@ -31,26 +29,27 @@ TEST(Base64Encode, PadsTheLastGroup) {
   }
 }
 
-TEST(HexToBytes, DecodesOrWarns) {
+TEST(HexToBytes, DecodesOrNamesTheError) {
   struct Case {
-    std::string hex, expectedBase64, expectedConsole;
+    std::string hex, expectedBase64;
+    HexError expectedError;
   } cases[] = {
-      {"d41d8cd98f00b204e9800998ecf8427e", "1B2M2Y8AsgTpgAmY7PhCfg==", ""},
-      {"00ff10", "AP8Q", ""},
-      {"00FF10", "AP8Q", ""},
-      {"", "", ""},
-      {"ABC", "", "Warning: Hex string can't have an odd length.\n"},
-      {"12 34", "", "Warning: Hex string can't have an odd length.\n"},
-      {"0G", "", "Warning: Hex string contains a non-hex digit.\n"},
-      {"12 345", "", "Warning: Hex string contains a non-hex digit.\n"},
-      {"00ff1x", "", "Warning: Hex string contains a non-hex digit.\n"},  // decoded bytes dropped
-      {std::string("0\0", 2), "", "Warning: Hex string contains a non-hex digit.\n"},
+      {"d41d8cd98f00b204e9800998ecf8427e", "1B2M2Y8AsgTpgAmY7PhCfg==", HexError::none},
+      {"00ff10", "AP8Q", HexError::none},
+      {"00FF10", "AP8Q", HexError::none},
+      {"", "", HexError::none},
+      {"ABC", "", HexError::oddLength},
+      {"12 34", "", HexError::oddLength},
+      {"0G", "", HexError::notHexDigit},
+      {"12 345", "", HexError::notHexDigit},
+      {"00ff1x", "", HexError::notHexDigit},  // the bytes decoded before are dropped
+      {std::string("0\0", 2), "", HexError::notHexDigit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
-    testing::ConsoleCapture console;
-    EXPECT_EQ(encode(hexToBytes(c.hex)), c.expectedBase64);
-    EXPECT_EQ(console.text(), c.expectedConsole);
+    const HexBytes decoded = hexToBytes(c.hex);
+    EXPECT_EQ(encode(decoded.bytes), c.expectedBase64);
+    EXPECT_EQ(decoded.error, c.expectedError);
   }
 }
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "translate/output.h"
+#include "fm2/fm2_writer.h"
 
-namespace reelwright::translate {
+namespace reelwright::bkm {
 
 // Writes the FM2 subtitle line for the BKM subtitle line `line`, without a line end:
 // "subtitle", then " " and the frame number (field 2), then " " and the message (everything
 // after field 6, trimmed). Tabs, CR and LF count as spaces and every run of spaces as one,
 // inside the message too. Without a second field only "subtitle" is written; with fewer than six
 // fields no message is written.
-void convertSubtitleLine(std::string_view line, OutputBlock& output);
+void convertSubtitleLine(std::string_view line, fm2::Fm2Writer& output);
 
 // How far a subtitle line handed over in pieces has been converted.
 struct SubtitleProgress {
@@ -29,6 +29,7 @@ struct SubtitleProgress {
 // whole. Each piece is written as soon as it is known to belong to the output, so a subtitle of
 // hundreds of megabytes needs no memory of its size: only the frame number is kept until the
 // space after it comes, and a space at the end of the message so far until more follows.
-void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress, OutputBlock& output);
+void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress,
+                          fm2::Fm2Writer& output);
 
-}  // namespace reelwright::translate
+}  // namespace reelwright::bkm

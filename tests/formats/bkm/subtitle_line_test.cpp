@@ -1,34 +1,30 @@
-#include "translate/subtitle_line.h"
+#include "formats/bkm/subtitle_line.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace reelwright::translate {
+#include "support/fm2_text.h"
+
+namespace reelwright::bkm {
 namespace {
 
 // The FM2 subtitle line for `line`, handed over whole, or in pieces that end at `cuts`.
 std::string converted(const std::string& line, const std::vector<std::size_t>& cuts = {}) {
-  std::ostringstream output;
-  {
-    BlockWriter writer(output, BlockShape{}, false);
-    OutputBlock block{writer};
+  return testing::fm2Text([&](fm2::Fm2Writer& output) {
     if (cuts.empty()) {
-      convertSubtitleLine(line, block);
-    } else {
-      SubtitleProgress progress;
-      std::size_t from = 0;
-      for (const std::size_t cut : cuts) {
-        convertSubtitlePiece(std::string_view(line).substr(from, cut - from), progress, block);
-        from = cut;
-      }
-      convertSubtitlePiece(std::string_view(line).substr(from), progress, block);
+      convertSubtitleLine(line, output);
+      return;
     }
-    flushOutput(block);
-  }
-  return output.str();
+    SubtitleProgress progress;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+      convertSubtitlePiece(std::string_view(line).substr(from, cut - from), progress, output);
+      from = cut;
+    }
+    convertSubtitlePiece(std::string_view(line).substr(from), progress, output);
+  });
 }
 
 TEST(ConvertSubtitleLine, KeepsFrameAndMessage) {
@@ -98,4 +94,4 @@ TEST(ConvertSubtitleLine, BlanksAcrossEveryBlockBoundary) {
 }
 
 }  // namespace
-}  // namespace reelwright::translate
+}  // namespace reelwright::bkm

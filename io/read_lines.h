@@ -1,4 +1,4 @@
-// Splitting a BKM movie into lines, in large reads, with the same rules on every platform.
+// Splitting text into lines, in large reads, with the same rules on every platform.
 #pragma once
 
 #include <algorithm>
@@ -11,17 +11,21 @@
 #include <string_view>
 #include <utility>
 
-#include "translate/block_io.h"
-#include "translate/byte_masks.h"
+#include "io/block_reader.h"
+#include "io/byte_masks.h"
 
-namespace reelwright::translate {
+namespace reelwright::io {
 
 enum class ReadEnd {
-  endOfInput,   // the whole input, up to its end or a Ctrl-Z byte, was handed over
+  endOfInput,   // the whole input, up to its end (or a Ctrl-Z byte that ends it), was handed over
   stopped,      // a callback asked to stop
   readError,    // the input failed before its end (an I/O error)
   outOfMemory,  // a line was too long to hold in memory
 };
+
+// Whether a 1A hex byte (Ctrl-Z) ends the text as if the input ended there, as it does in text
+// files of old DOS and Windows programs, or is a byte like any other.
+enum class CtrlZ { endsInput, isText };
 
 namespace detail {
 
@@ -29,8 +33,7 @@ struct FreeMemory {
   void operator()(char* bytes) const { std::free(bytes); }
 };
 
-// A line longer than the room before a block, gathered from the blocks it spans. realloc lets it
-// grow without copying what it holds.
+// A line longer than the room before a block, gathered from the blocks it spans (with realloc).
 struct LineBuffer {
   std::unique_ptr<char[], FreeMemory> data;
   std::size_t capacity = 0;
@@ -39,19 +42,7 @@ struct LineBuffer {
 // Appends `size` bytes at `bytes` to the `used` bytes of `line`, growing it by half when they
 // don't fit, so that gathering a long line costs linear time and at most half as much memory
 // again as the line; false when the memory can't be had.
-inline bool appendToLine(LineBuffer& line, std::size_t& used, const char* bytes, std::size_t size) {
-  if (used + size > line.capacity) {
-    const std::size_t capacity = std::max(line.capacity + line.capacity / 2, used + size);
-    void* const grown = std::realloc(line.data.get(), capacity);
-    if (grown == nullptr) return false;
-    (void)line.data.release();
-    line.data.reset(static_cast<char*>(grown));
-    line.capacity = capacity;
-  }
-  std::memcpy(line.data.get() + used, bytes, size);
-  used += size;
-  return true;
-}
+bool appendToLine(LineBuffer& line, std::size_t& used, const char* bytes, std::size_t size);
 
 // Where the line that runs past the end of a block is kept.
 enum class Held {
@@ -85,8 +76,7 @@ inline bool carryOver(UnfinishedLine& line, const char* end, ReadBlock& next,
   return appendToLine(line.gathered, line.gatheredSize, end - size, size);
 }
 
-// Gives back the memory of a long line once it has been handed over: memory follows the longest
-// line only while it is being read.
+// Gives back the memory of a long line once it has been handed over.
 inline void releaseGathered(UnfinishedLine& line) {
   line.gathered = LineBuffer();
   line.gatheredSize = 0;
@@ -101,9 +91,8 @@ enum class PieceEnd {
 
 inline constexpr std::string_view kCR = "\r";
 
-// Hands `bytes` over as the next piece of the line, with the line rules: a CR at the end of a
-// piece is kept back until the next piece shows whether it is the CR before the LF, which is
-// dropped.
+// Hands `bytes` over as the next piece of the line. A CR at the end of a piece is kept back until
+// the next piece shows whether it is the CR before the LF, which is dropped.
 template <class HandlePiece>
 bool handPiece(UnfinishedLine& line, std::string_view bytes, PieceEnd followedBy,
                HandlePiece& handlePiece) {
@@ -170,9 +159,9 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 
 // Reads the blocks of `reader` to the end of the input and hands every line, in order, over
 // until asked to stop. A line is the bytes up to the next LF, without the LF and without a CR
-// directly before it; any other CR stays in the line. A 1A hex byte (Ctrl-Z) ends the input as
-// if the file ended there. A last line without LF is handed over too; an empty last piece after
-// the final LF is handed over as an empty line, as every other empty line is.
+// directly before it; any other CR stays in the line. With CtrlZ::endsInput a 1A hex byte ends
+// the input as if the file ended there. A last line without LF is handed over too; an empty last
+// piece after the final LF is handed over as an empty line, as every other empty line is.
 //
 // Each of the three callbacks returns false to stop (the views are valid only during the call):
 //   handleLine(std::string_view line)  takes a whole line;
@@ -189,8 +178,8 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 // carried in front of the next one (see carryOver), so only a line longer than the room there
 // is handed over in pieces or copied, into memory that follows the longest line.
 template <class HandleLine, class TakesInPieces, class HandlePiece>
-ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine, TakesInPieces&& takesInPieces,
-                  HandlePiece&& handlePiece) {
+ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
+                  TakesInPieces&& takesInPieces, HandlePiece&& handlePiece) {
   detail::UnfinishedLine unfinished;
   ReadBlock block = reader.next();
   unfinished.begin = block.data;
@@ -199,8 +188,9 @@ ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine, TakesInPieces&& 
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
     last = block.last;
-    if (void* ctrlZ = std::memchr(block.data, 0x1A, block.size)) {
-      end = static_cast<char*>(ctrlZ);
+    if (void* endByte =
+            ctrlZ == CtrlZ::endsInput ? std::memchr(block.data, 0x1A, block.size) : nullptr) {
+      end = static_cast<char*>(endByte);
       last = true;
     }
     // Line feeds are found 64 bytes at a time, as a bit mask. The bytes after the data are
@@ -240,10 +230,10 @@ ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine, TakesInPieces&& 
 
 // The same with every line handed over whole, however long.
 template <class HandleLine>
-ReadEnd readLines(BlockReader& reader, HandleLine&& handleLine) {
+ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine) {
   return readLines(
-      reader, handleLine, [](std::string_view) { return false; },
+      reader, ctrlZ, handleLine, [](std::string_view) { return false; },
       [](std::string_view, bool) { return true; });
 }
 
-}  // namespace reelwright::translate
+}  // namespace reelwright::io

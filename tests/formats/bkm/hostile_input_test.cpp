@@ -2,17 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "console_capture.h"
-#include "translate/translate_movie.h"
+#include "support/translation.h"
 
-namespace reelwright::translate {
+namespace reelwright::bkm {
 namespace {
 
 const std::string kHeader = "version 3\r\nport0 1\r\nport1 1\r\n";
-const std::string kSuccess = "Output file written successfully.\n";
 // Longer than several reads of the line reader, and long enough that its buffer grows past four
 // times its usual size, so that giving that memory back once the line is over is reached too.
 constexpr std::size_t kHuge = 5'000'000;
@@ -27,16 +25,6 @@ Text repeated(std::string before, char c, std::string after) {
 
 Text text(std::string value) {
   return [=] { return value; };
-}
-
-std::string translated(const std::string& movie, std::string& console) {
-  testing::ConsoleCapture capture;
-  std::istringstream input(movie);
-  std::ostringstream output;
-  const bool succeeded = translateMovie(input, output);
-  console = capture.text();
-  EXPECT_EQ(succeeded, console.ends_with(kSuccess));
-  return output.str();
 }
 
 TEST(HostileInput, ConvertsWithTheRightOutput) {
@@ -82,19 +70,21 @@ TEST(HostileInput, ConvertsWithTheRightOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string console;
-    const std::string output = translated(c.movie(), console);
-    EXPECT_TRUE(output == kHeader + c.expected()) << "output of " << output.size() << " bytes";
-    EXPECT_EQ(console, kSuccess);
+    const testing::Translation result = testing::translateBkm(c.movie());
+    EXPECT_TRUE(result.output == kHeader + c.expected())
+        << "output of " << result.output.size() << " bytes";
+    EXPECT_EQ(result.outcome, formats::Outcome::written);
+    EXPECT_TRUE(result.warnings.empty());
   }
 }
 
 TEST(HostileInput, HugeBadChecksumWarnsOnce) {
-  std::string console;
-  const std::string output = translated("MD5 " + std::string(kHuge, 'f') + "x\r\n", console);
-  EXPECT_EQ(output, kHeader + "romChecksum base64:\r\n");
-  EXPECT_EQ(console, "Warning: Hex string can't have an odd length.\n" + kSuccess);
+  const testing::Translation result =
+      testing::translateBkm("MD5 " + std::string(kHuge, 'f') + "x\r\n");
+  EXPECT_EQ(result.output, kHeader + "romChecksum base64:\r\n");
+  EXPECT_EQ(result.outcome, formats::Outcome::written);
+  EXPECT_EQ(result.warnings, std::vector{formats::Warning::checksumOddLength});
 }
 
 }  // namespace
-}  // namespace reelwright::translate
+}  // namespace reelwright::bkm

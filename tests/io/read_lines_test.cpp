@@ -1,26 +1,22 @@
-#include "translate/read_lines.h"
+#include "io/read_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace reelwright::translate {
+#include "io/byte_stream.h"
+#include "support/movie_streams.h"
+
+namespace reelwright::io {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// The two forms of reading: in the calling thread with the blocks of the tool, and read ahead by
-// a thread through a ring of small blocks with the shortest room before them, so that lines
-// cross blocks everywhere and any line longer than 64 bytes is gathered or handed in pieces.
-const BlockShape kForms[] = {
-    {.threaded = false},
-    {.readBytes = 100, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true},
-};
+using testing::kForms;
 
 // Collects the lines it is handed, taking long lines whole or in pieces, and asks `goOn` whether
 // to go on after each line.
@@ -50,9 +46,9 @@ struct Collector {
   }
 };
 
-ReadEnd readInto(BlockReader& reader, Collector& collector) {
+ReadEnd readInto(BlockReader& reader, Collector& collector, CtrlZ ctrlZ = CtrlZ::endsInput) {
   return readLines(
-      reader, [&](std::string_view line) { return collector.line(line); },
+      reader, ctrlZ, [&](std::string_view line) { return collector.line(line); },
       [&](std::string_view start) { return collector.takesInPieces(start); },
       [&](std::string_view bytes, bool ends) { return collector.piece(bytes, ends); });
 }
@@ -60,17 +56,19 @@ ReadEnd readInto(BlockReader& reader, Collector& collector) {
 // The lines of `bytes`, read in each form with long lines taken whole and in pieces; every way
 // must agree.
 ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
-                      const std::function<bool(std::string_view)>& goOn = Collector().goOn) {
+                      const std::function<bool(std::string_view)>& goOn = Collector().goOn,
+                      CtrlZ ctrlZ = CtrlZ::endsInput) {
   std::vector<ReadEnd> ends;
   std::vector<Lines> results;
   for (const BlockShape& form : kForms) {
     for (const bool inPieces : {false, true}) {
-      std::istringstream input(bytes);
+      std::istringstream stream(bytes);
+      StreamSource input(stream);
       BlockReader reader(input, form);
       Collector collector;
       collector.inPieces = inPieces;
       collector.goOn = goOn;
-      ends.push_back(readInto(reader, collector));
+      ends.push_back(readInto(reader, collector, ctrlZ));
       results.push_back(collector.lines);
     }
   }
@@ -82,9 +80,9 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
   return ends[0];
 }
 
-Lines linesOf(const std::string& bytes) {
+Lines linesOf(const std::string& bytes, CtrlZ ctrlZ = CtrlZ::endsInput) {
   Lines lines;
-  EXPECT_EQ(readEveryForm(bytes, lines), ReadEnd::endOfInput);
+  EXPECT_EQ(readEveryForm(bytes, lines, Collector().goOn, ctrlZ), ReadEnd::endOfInput);
   return lines;
 }
 
@@ -92,6 +90,7 @@ TEST(ReadLines, LineRules) {
   struct Case {
     std::string name, bytes;
     Lines expected;
+    CtrlZ ctrlZ = CtrlZ::endsInput;
   } cases[] = {
       {"empty file", "", {""}},
       {"CR LF ends", "a\r\nb\r\n", {"a", "b", ""}},
@@ -109,10 +108,11 @@ TEST(ReadLines, LineRules) {
        "abc",
        {""}},
       {"NUL and high bytes", std::string("\0\xff\n\x80", 4), {std::string("\0\xff", 2), "\x80"}},
+      {"Ctrl-Z as text", "a\x1A\r\nb\x1A", {"a\x1A", "b\x1A"}, CtrlZ::isText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(linesOf(c.bytes), c.expected);
+    EXPECT_EQ(linesOf(c.bytes, c.ctrlZ), c.expected);
   }
 }
 
@@ -160,7 +160,8 @@ TEST(ReadLines, LinesAcrossReads) {
 // A long line is handed over in the pieces it was read in, the first longer than the room.
 TEST(ReadLines, LongLineInPieces) {
   const std::string line(1000, 'p');
-  std::istringstream input("a\n" + line + "\nb");
+  std::istringstream stream("a\n" + line + "\nb");
+  StreamSource input(stream);
   BlockReader reader(input, kForms[1]);
   Collector collector;
   collector.inPieces = true;
@@ -181,21 +182,6 @@ TEST(ReadLines, StopsWhenAsked) {
   }
 }
 
-// A stream buffer that hands out some bytes, then fails the way a file stream does on an I/O
-// error.
-class FailingBuffer : public std::streambuf {
- public:
-  explicit FailingBuffer(std::string bytes) : bytes_(std::move(bytes)) {
-    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
-  }
-
- protected:
-  int_type underflow() override { throw std::runtime_error("read error"); }
-
- private:
-  std::string bytes_;
-};
-
 // In every block of the small ring in turn: the lines of the blocks before are handed over,
 // then the error is reported.
 TEST(ReadLines, ReportsAReadError) {
@@ -205,8 +191,9 @@ TEST(ReadLines, ReportsAReadError) {
       std::string bytes;
       while (bytes.size() < good) bytes += "line\n";
       bytes.resize(good);
-      FailingBuffer buffer(bytes);
-      std::istream input(&buffer);
+      testing::FailingReadBuffer buffer(bytes);
+      std::istream stream(&buffer);
+      StreamSource input(stream);
       BlockReader reader(input, form);
       Collector collector;
       EXPECT_EQ(readInto(reader, collector), ReadEnd::readError);
@@ -218,4 +205,4 @@ TEST(ReadLines, ReportsAReadError) {
 }
 
 }  // namespace
-}  // namespace reelwright::translate
+}  // namespace reelwright::io

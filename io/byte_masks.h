@@ -16,7 +16,7 @@
 #define REELWRIGHT_VECTOR 0
 #endif
 
-namespace reelwright::translate::masks {
+namespace reelwright::io::masks {
 
 // The blocks each mask covers.
 inline constexpr std::size_t kLineFeedBlock = 64;
@@ -85,4 +85,4 @@ inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
 #endif
 
-}  // namespace reelwright::translate::masks
+}  // namespace reelwright::io::masks

@@ -1,6 +1,6 @@
 // Replaces the global operator new and delete of the test program (a replacement the language
 // provides for) with ones over malloc and free that honour AllocationLimit.
-#include "allocation_limit.h"
+#include "support/allocation_limit.h"
 
 #include <cstdlib>
 #include <limits>

@@ -1,15 +1,15 @@
-#include "translate/subtitle_line.h"
+#include "formats/bkm/subtitle_line.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "translate/byte_masks.h"
-#include "translate/output.h"
+#include "fm2/fm2_writer.h"
+#include "io/byte_masks.h"
 
-namespace reelwright::translate {
+namespace reelwright::bkm {
 namespace {
 
-using masks::kBlankBlock;
+using io::masks::kBlankBlock;
 
 // Bytes of the line normalised at a time, on the stack.
 constexpr std::size_t kNormalizedChunk = 4096;
@@ -37,7 +37,7 @@ std::size_t normalizeBlanks(std::string_view line, char* const out, bool& lastWa
     const std::size_t count = std::min(kBlankBlock, line.size() - i);
     char last[kBlankBlock] = {};  // the last bytes, padded with NULs, which are not blanks
     if (count < kBlankBlock) std::memcpy(last, bytes, count);
-    const unsigned blanks = masks::blanks(count < kBlankBlock ? last : bytes);
+    const unsigned blanks = io::masks::blanks(count < kBlankBlock ? last : bytes);
     if (blanks == 0 && count == kBlankBlock) {
       std::memcpy(out + length, bytes, kBlankBlock);
       length += kBlankBlock;
@@ -63,7 +63,7 @@ std::size_t normalizeBlanks(std::string_view line, char* const out, bool& lastWa
 
 // Takes normalised text, where every blank is a single space: each space ends a field, until
 // the message begins.
-void takeNormalized(std::string_view text, SubtitleProgress& progress, OutputBlock& output) {
+void takeNormalized(std::string_view text, SubtitleProgress& progress, fm2::Fm2Writer& output) {
   while (progress.field < kMessageField && !text.empty()) {
     const std::size_t separator = text.find(' ');
     if (progress.field == kFrameField) progress.frame.append(text.substr(0, separator));
@@ -71,23 +71,24 @@ void takeNormalized(std::string_view text, SubtitleProgress& progress, OutputBlo
     text.remove_prefix(separator + 1);
     // Fields 3 to 6 (BizHawk's position, duration and colour) have no place in FM2.
     if (progress.field == kFrameField) {
-      writeText(output, " ");
-      writeText(output, progress.frame);
+      output.write(" ");
+      output.write(progress.frame);
     }
-    if (++progress.field == kMessageField) writeText(output, " ");
+    if (++progress.field == kMessageField) output.write(" ");
   }
   if (text.empty()) return;
   // No space follows a separator, so trimming the message only drops a space at its end.
-  if (progress.spaceHeld) writeText(output, " ");
+  if (progress.spaceHeld) output.write(" ");
   progress.spaceHeld = text.back() == ' ';
   if (progress.spaceHeld) text.remove_suffix(1);
-  writeText(output, text);
+  output.write(text);
 }
 
 }  // namespace
 
-void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress, OutputBlock& output) {
-  if (!progress.begun) writeText(output, "subtitle");
+void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress,
+                          fm2::Fm2Writer& output) {
+  if (!progress.begun) output.write(fm2::kSubtitleKeyword);
   progress.begun = true;
   char normalized[kNormalizedChunk];
   while (!piece.empty()) {
@@ -98,9 +99,9 @@ void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress, Ou
   }
 }
 
-void convertSubtitleLine(std::string_view line, OutputBlock& output) {
+void convertSubtitleLine(std::string_view line, fm2::Fm2Writer& output) {
   SubtitleProgress progress;
   convertSubtitlePiece(line, progress, output);
 }
 
-}  // namespace reelwright::translate
+}  // namespace reelwright::bkm

@@ -1,11 +1,11 @@
-#include "translate/byte_masks.h"
+#include "io/byte_masks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-namespace reelwright::translate::masks {
+namespace reelwright::io::masks {
 namespace {
 
 // Every mask is checked in the plain form and, where it is built, the vector form, over the
@@ -96,4 +96,4 @@ TEST(ByteMasks, PressedButtons) {
 }
 
 }  // namespace
-}  // namespace reelwright::translate::masks
+}  // namespace reelwright::io::masks

@@ -1,19 +1,20 @@
-#include "translate/frame_line.h"
+#include "formats/bkm/frame_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace reelwright::translate {
+#include "support/fm2_text.h"
+
+namespace reelwright::bkm {
 namespace {
 
-// Converted into room of exactly the size the converter asks for, filled with a marker first;
-// the result must not depend on what the room held, and must fit in it.
+// The FM2 frame line of `line`, without its line end.
 std::string converted(const std::string& line, int gamepads) {
-  std::string room(kFrameLineRoom, '#');
-  const std::size_t size = convertFrameLine(line, room.data(), gamepads);
-  EXPECT_LE(size, room.size());
-  return room.substr(0, size);
+  const std::string text =
+      testing::fm2Text([&](fm2::Fm2Writer& output) { convertFrameLine(line, gamepads, output); });
+  EXPECT_TRUE(text.ends_with("\r\n"));
+  return text.substr(0, text.size() - 2);
 }
 
 TEST(ConvertFrameLine, StandardMovie) {
@@ -68,4 +69,4 @@ TEST(ConvertFrameLine, FourScoreMovie) {
 }
 
 }  // namespace
-}  // namespace reelwright::translate
+}  // namespace reelwright::bkm

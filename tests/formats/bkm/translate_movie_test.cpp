@@ -1,55 +1,42 @@
-#include "translate/translate_movie.h"
+#include "formats/bkm/translate_movie.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "allocation_limit.h"
-#include "console_capture.h"
-#include "translate/output.h"
+#include "io/block_shape.h"
+#include "io/byte_stream.h"
+#include "support/allocation_limit.h"
+#include "support/movie_streams.h"
+#include "support/translation.h"
 
-namespace reelwright::translate {
+namespace reelwright::bkm {
 namespace {
 
+using formats::Outcome;
+using formats::Warning;
+using testing::kForms;
+using testing::Translation;
+using Warnings = std::vector<Warning>;
+
 constexpr const char* kHeader = "version 3\r\nport0 1\r\nport1 1\r\n";
-constexpr const char* kSuccess = "Output file written successfully.\n";
 
-struct Result {
-  std::string output, console;
-  bool succeeded;
-};
-
-// The forms of the translation: in one thread with the blocks of the tool, and with the movie
-// read ahead and the FM2 written behind through rings of small blocks with the shortest room
-// before them, so that lines cross blocks everywhere, every line longer than 64 bytes is
-// translated in pieces or gathered, and the threads hand blocks over all the time; the last asks
-// for rings too small to turn, and must get the smallest that works.
-const BlockShape kForms[] = {
-    {.threaded = false},
-    {.readBytes = 100, .writeBytes = 64, .lineRoom = 0, .slots = 3, .threaded = true},
-    {.readBytes = 100, .writeBytes = 64, .lineRoom = 0, .slots = 1, .threaded = true},
-};
-
-Result translateIn(const std::string& movie, const BlockShape& form) {
-  testing::ConsoleCapture console;
-  std::istringstream input(movie);
-  std::ostringstream output;
-  const bool succeeded = translateMovie(input, output, form);
-  return {output.str(), console.text(), succeeded};
+Translation translateIn(const std::string& movie, const io::BlockShape& form) {
+  return testing::translateBkm(movie, form);
 }
 
-// The movie translated in each form; the forms must agree on every byte and the outcome.
-Result translate(const std::string& movie) {
-  const Result plain = translateIn(movie, kForms[0]);
+// The movie translated in each form; the forms must agree on every byte, the outcome and the
+// warnings.
+Translation translate(const std::string& movie) {
+  const Translation plain = translateIn(movie, kForms[0]);
   for (std::size_t form = 1; form < std::size(kForms); ++form) {
-    const Result threaded = translateIn(movie, kForms[form]);
+    const Translation threaded = translateIn(movie, kForms[form]);
     EXPECT_TRUE(threaded.output == plain.output) << "form " << form << " differs in its output";
-    EXPECT_EQ(threaded.console, plain.console) << "form " << form;
-    EXPECT_EQ(threaded.succeeded, plain.succeeded) << "form " << form;
+    EXPECT_EQ(threaded.outcome, plain.outcome) << "form " << form;
+    EXPECT_EQ(threaded.warnings, plain.warnings) << "form " << form;
   }
   return plain;
 }
@@ -98,10 +85,10 @@ TEST(TranslateMovie, KeyTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const Result result = translate(c.line + "\r\n");
+    const Translation result = translate(c.line + "\r\n");
     EXPECT_EQ(result.output, kHeader + c.expected);
-    EXPECT_EQ(result.console, kSuccess);
-    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.outcome, Outcome::written);
+    EXPECT_TRUE(result.warnings.empty());
   }
 }
 
@@ -138,38 +125,50 @@ TEST(TranslateMovie, LongLines) {
     const std::string before = "Author A\r\n",
                       beforeFm2 = kHeader + std::string("comment author A\r\n");
     for (const std::string_view end : {"\r\n", "\n"}) {
-      const Result result = translate(before + c.line + std::string(end) + "GameName B");
+      const Translation result = translate(before + c.line + std::string(end) + "GameName B");
       EXPECT_TRUE(result.output == beforeFm2 + c.expected + "romFilename B\r\n") << result.output;
-      EXPECT_EQ(result.console, kSuccess);
+      EXPECT_EQ(result.outcome, Outcome::written);
     }
     // The last line, without a line end.
     EXPECT_TRUE(translate(before + c.line).output == beforeFm2 + c.expected);
   }
 }
 
-TEST(TranslateMovie, EndsEarly) {
+TEST(TranslateMovie, EndsEarlyOrWarns) {
   struct Case {
-    std::string name, movie, expectedOutput, expectedConsole;
-    bool succeeded = false;
+    std::string name, movie, expectedOutput;
+    Outcome expectedOutcome;
+    Warnings expectedWarnings = {};
   } cases[] = {
       {"savestate", "GameName A\r\nStartsFromSavestate False\r\nGameName B\r\n",
-       "romFilename A\r\n", "Movies that begin with a savestate are not supported."},
+       "romFilename A\r\n", Outcome::savestateRejected},
       {"other version", "GameName A\r\nMovieVersion BizHawk v0.0.2\r\nGameName B\r\n",
-       "romFilename A\r\n", "Error: .BKM movie version must always be v0.0.1\n"},
+       "romFilename A\r\n", Outcome::bkmVersionRejected},
       {"another system", "GameName A\r\nPlatform SNES\r\n|.|............|\r\n", "romFilename A\r\n",
-       "Error: Only NES movies can be converted; this movie is for another system.\n"},
-      {"platform in lower case", "Platform nes\r\n", "",
-       "Error: Only NES movies can be converted; this movie is for another system.\n"},
-      {"bad checksum goes on", "MD5 ABC\r\nGameName A\r\n",
+       Outcome::platformRejected},
+      {"platform in lower case", "Platform nes\r\n", "", Outcome::platformRejected},
+      {"odd checksum goes on",
+       "MD5 ABC\r\nGameName A\r\n",
        "romChecksum base64:\r\nromFilename A\r\n",
-       std::string("Warning: Hex string can't have an odd length.\n") + kSuccess, true},
+       Outcome::written,
+       {Warning::checksumOddLength}},
+      {"two bad checksums",
+       "MD5 0g\r\nMD5 1\r\n",
+       "romChecksum base64:\r\nromChecksum base64:\r\n",
+       Outcome::written,
+       {Warning::checksumNotHexDigit, Warning::checksumOddLength}},
+      {"warning, then a rejection",
+       "MD5 0\r\nPlatform SNES\r\n",
+       "romChecksum base64:\r\n",
+       Outcome::platformRejected,
+       {Warning::checksumOddLength}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result result = translate(c.movie);
+    const Translation result = translate(c.movie);
     EXPECT_EQ(result.output, kHeader + c.expectedOutput);
-    EXPECT_EQ(result.console, c.expectedConsole);
-    EXPECT_EQ(result.succeeded, c.succeeded);
+    EXPECT_EQ(result.outcome, c.expectedOutcome);
+    EXPECT_EQ(result.warnings, c.expectedWarnings);
   }
 }
 
@@ -184,7 +183,7 @@ TEST(TranslateMovie, WholeMovie) {
       "|.|...R...A|........|........|........|\r\n"
       "|r|........|U.......|........|........|\r\n"
       "subtitle 1 0 0 60 FFFFFFFF Go";  // no line end after the last line
-  const Result result = translate(movie);
+  const Translation result = translate(movie);
   EXPECT_EQ(result.output, std::string(kHeader) +
                                "romFilename Example Quest\r\n"
                                "romChecksum base64:1B2M2Y8AsgTpgAmY7PhCfg==\r\n"
@@ -192,13 +191,13 @@ TEST(TranslateMovie, WholeMovie) {
                                "|0|R......A|........||\r\n"
                                "|1|........|...U....||\r\n"
                                "subtitle 1 Go\r\n");
-  EXPECT_EQ(result.console, kSuccess);
+  EXPECT_EQ(result.outcome, Outcome::written);
   EXPECT_EQ(translate("").output, kHeader);
 }
 
 TEST(TranslateMovie, FourScoreSwitchesFrameLines) {
   const std::string frame = "|.|U.......|.D......|..L.....|...R....|\r\n";
-  const Result result =
+  const Translation result =
       translate(frame + "FourScore True\r\n" + frame + "FourScore False\r\n" + frame);
   EXPECT_EQ(result.output, std::string(kHeader) +
                                "|0|...U....|..D.....||\r\n"
@@ -214,7 +213,7 @@ TEST(TranslateMovie, FourScoreSwitchesFrameLines) {
 TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBlock) {
   const std::string standard = "|r|UDLRsSBA|.D....B.|\r\n";
   const std::string fourScore = "|.|U.......|.D......|..L.....|...R....|\r\n";
-  const std::size_t frames = BlockShape{}.writeBytes / 24 + 100;
+  const std::size_t frames = io::BlockShape{}.writeBytes / 24 + 100;
   std::string standardFrames, fourScoreFrames;
   for (std::size_t i = 0; i < frames; ++i) {
     standardFrames += standard;
@@ -228,149 +227,95 @@ TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBlock) {
     const std::string movie =
         copied + "\r\n" + standardFrames + "FourScore True\r\n" + fourScoreFrames;
     // The blocks of the tool, written at once and written behind.
-    const Result result = translateIn(movie, {.threaded = false});
+    const Translation result = translateIn(movie, {.threaded = false});
     EXPECT_TRUE(translateIn(movie, {.threaded = true}).output == result.output);
     std::string expected = kHeader + copied + "\r\n";
     for (std::size_t i = 0; i < frames; ++i) expected += standardFm2;
     expected += "fourscore 1\r\n";
     for (std::size_t i = 0; i < frames; ++i) expected += fourScoreFm2;
     EXPECT_TRUE(result.output == expected) << "output of " << result.output.size() << " bytes";
-    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.outcome, Outcome::written);
   }
 }
-
-TEST(TranslateMovie, StreamsThatDidNotOpen) {
-  testing::ConsoleCapture console;
-  std::ifstream missing("/nonexistent/movie.bkm", std::ios::binary);
-  std::ostringstream output;
-  EXPECT_FALSE(translateMovie(missing, output));
-  EXPECT_EQ(output.str(), "");
-
-  std::istringstream input("GameName A\n");
-  std::ofstream unopened;
-  EXPECT_FALSE(translateMovie(input, unopened));
-  EXPECT_FALSE(translateMovie(missing, unopened));  // only the input is reported
-  EXPECT_EQ(console.text(),
-            "Error: Can't open input file.\nError: Can't open output file.\n"
-            "Error: Can't open input file.\n");
-}
-
-// Fails like a file on a full disk: it takes bytes until `room` of them have been taken, and of
-// a write that does not fit only the part that does.
-class FullDiskBuffer : public std::streambuf {
- public:
-  explicit FullDiskBuffer(std::streamsize room) : room_(room) {}
-  std::streamsize taken() const { return taken_; }
-
- protected:
-  std::streamsize xsputn(const char*, std::streamsize count) override {
-    const std::streamsize fits = std::min(count, room_ - taken_);
-    taken_ += fits;
-    return fits;
-  }
-  int_type overflow(int_type c) override {
-    return xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
-  }
-
- private:
-  std::streamsize room_;
-  std::streamsize taken_ = 0;
-};
 
 // A full disk at every block of the output in turn: the blocks before are written, and then
-// the translation stops without reading on to the end.
+// the translation stops without reading on to the end. A stream that throws on failure is
+// reported the same way.
 TEST(TranslateMovie, WriteFailureIsNotSuccess) {
   // A long copied line too, which the small forms write in pieces.
   std::string movie = "GameName A\r\n" + std::string(200, 'x') + "\r\n";
   for (int i = 0; i < 60; ++i) movie += "|.|........|........|\n";
-  for (const BlockShape& form : kForms) {
-    for (std::streamsize room = 0; room < 1686; room += 32) {  // the FM2 is 1686 bytes
-      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", room " << room);
-      testing::ConsoleCapture console;
-      std::istringstream input(movie);
-      FullDiskBuffer full(room);
-      std::ostream output(&full);
-      EXPECT_FALSE(translateMovie(input, output, form));
-      EXPECT_EQ(console.text(),
-                "Error: Can't write the output file. The output file is incomplete.\n");
-      EXPECT_LE(full.taken(), room);
-      if (form.threaded && room < 1000) {
-        EXPECT_LT(static_cast<std::size_t>(input.tellg()), movie.size());
+  const auto fm2Size = static_cast<std::streamsize>(translate(movie).output.size());
+  for (const io::BlockShape& form : kForms) {
+    // The most input the translation can have read when it sees a failed write: what gives the
+    // FM2 bytes that fit, those of the blocks the writer holds, and the blocks read ahead. The
+    // FM2 is no shorter than its movie, so that is at most this many bytes of it.
+    const std::size_t readAhead =
+        form.slots * form.writeBytes + (std::max<std::size_t>(form.slots, 2) + 1) * form.readBytes;
+    for (std::streamsize room = 0; room < fm2Size; room += 32) {
+      for (const bool throws : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", room " << room
+                                          << (throws ? ", throws" : ""));
+        std::istringstream inputStream(movie);
+        io::StreamSource input(inputStream);
+        testing::FullDiskBuffer full(room);
+        std::ostream outputStream(&full);
+        if (throws) outputStream.exceptions(std::ios::badbit);
+        io::StreamSink output(outputStream);
+        EXPECT_EQ(translateMovie(input, output, {}, form), Outcome::writeFailed);
+        EXPECT_LE(full.taken(), room);
+        if (form.threaded && static_cast<std::size_t>(room) + readAhead < movie.size()) {
+          EXPECT_LT(static_cast<std::size_t>(inputStream.tellg()), movie.size());
+        }
       }
     }
   }
 }
 
-// A file whose last bytes only fail when it is closed, as on a full disk or a network share.
-TEST(TranslateMovie, OutputThatFailsOnClose) {
-  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-  for (const BlockShape& form : kForms) {
-    for (const std::size_t frames : {std::size_t{1}, std::size_t{1000}}) {
-      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", " << frames);
-      testing::ConsoleCapture console;
-      std::string movie;
-      for (std::size_t i = 0; i < frames; ++i) movie += "|.|........|........|\n";
-      std::istringstream input(movie);
-      std::ofstream full("/dev/full", std::ios::binary);
-      EXPECT_FALSE(translateMovie(input, full, form));
-      EXPECT_EQ(console.text(),
-                "Error: Can't write the output file. The output file is incomplete.\n");
-    }
-  }
-}
-
-// Hands out `bytes`, then fails the way a file stream does on an I/O error.
-class FailingReadBuffer : public std::streambuf {
- public:
-  explicit FailingReadBuffer(std::string bytes) : bytes_(std::move(bytes)) {
-    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
-  }
-
- protected:
-  int_type underflow() override { throw std::runtime_error("read error"); }
-
- private:
-  std::string bytes_;
-};
-
 // A read error at every block of the input in turn: what the blocks before hold is converted,
-// and the outcome is the read error.
+// and the outcome is the read error, from a stream that throws on failure too.
 TEST(TranslateMovie, ReadFailureIsNotSuccess) {
+  const std::string line = "|.|........|........|\r\n";
+  const std::size_t fm2Line = translate(line).output.size() - std::string_view(kHeader).size();
   std::string movie;
-  for (int i = 0; i < 20; ++i) movie += "|.|........|........|\r\n";  // 23 bytes a line
-  for (const BlockShape& form : kForms) {
+  for (int i = 0; i < 20; ++i) movie += line;
+  for (const io::BlockShape& form : kForms) {
     for (std::size_t good = 0; good <= 600; good += 100) {
-      SCOPED_TRACE(::testing::Message() << "threaded " << form.threaded << ", " << good);
-      testing::ConsoleCapture console;
-      FailingReadBuffer failing(movie.substr(0, good));
-      std::istream input(&failing);
-      std::ostringstream output;
-      EXPECT_FALSE(translateMovie(input, output, form));
-      // The read that meets the error yields nothing; every whole block before it is converted.
-      const std::size_t read = std::min(good, movie.size()) / form.readBytes * form.readBytes;
-      EXPECT_EQ(output.str().size(), std::string_view(kHeader).size() + read / 23 * 24);
-      EXPECT_EQ(console.text(),
-                "Error: Can't read the input file. The output file is incomplete.\n");
+      for (const bool throws : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "threaded " << form.threaded << ", " << good << (throws ? ", throws" : ""));
+        testing::FailingReadBuffer failing(movie.substr(0, good));
+        std::istream inputStream(&failing);
+        if (throws) inputStream.exceptions(std::ios::badbit);
+        io::StreamSource input(inputStream);
+        std::ostringstream outputStream;
+        io::StreamSink output(outputStream);
+        EXPECT_EQ(translateMovie(input, output, {}, form), Outcome::readFailed);
+        // The read that meets the error yields nothing; every whole block before it is
+        // converted.
+        const std::size_t read = std::min(good, movie.size()) / form.readBytes * form.readBytes;
+        EXPECT_EQ(outputStream.str().size(),
+                  std::string_view(kHeader).size() + read / line.size() * fm2Line);
+      }
     }
   }
 }
 
 TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
-  testing::ConsoleCapture console;
-  std::istringstream input("GameName A\r\nMD5 " + std::string(6'000'000, '0') +
-                           "\r\nGameName C\r\n");
-  std::ostringstream output;
-  bool succeeded = true;
+  std::istringstream inputStream("GameName A\r\nMD5 " + std::string(6'000'000, '0') +
+                                 "\r\nGameName C\r\n");
+  std::ostringstream outputStream;
+  io::StreamSource input(inputStream);
+  io::StreamSink output(outputStream);
+  Outcome outcome = Outcome::written;
   {
     // The bytes the long MD5 value decodes to are the first allocation above the limit.
     const testing::AllocationLimit limit(2'000'000);
-    succeeded = translateMovie(input, output);
+    outcome = translateMovie(input, output, {});
   }
-  EXPECT_FALSE(succeeded);
-  EXPECT_EQ(output.str(), std::string(kHeader) + "romFilename A\r\n");
-  EXPECT_EQ(console.text(),
-            "Error: The movie has a line too long to convert. The output file is incomplete.\n");
+  EXPECT_EQ(outcome, Outcome::lineTooLong);
+  EXPECT_EQ(outputStream.str(), std::string(kHeader) + "romFilename A\r\n");
 }
 
 }  // namespace
-}  // namespace reelwright::translate
+}  // namespace reelwright::bkm

@@ -1,0 +1,16 @@
+// The console text of every outcome and warning of a conversion.
+#pragma once
+
+#include <string_view>
+
+#include "formats/outcome.h"
+
+namespace reelwright::app {
+
+// The message printed for `outcome`, with its line end where it has one.
+std::string_view messageFor(formats::Outcome outcome);
+
+// The message printed for `warning`, with its line end.
+std::string_view messageFor(formats::Warning warning);
+
+}  // namespace reelwright::app

@@ -1,0 +1,48 @@
+#include "fm2/fm2_writer.h"
+
+#include <algorithm>
+
+#include "text/checksum.h"
+
+namespace reelwright::fm2 {
+
+void Fm2Writer::flush() {
+  data_ = blocks_.hand(used_);
+  used_ = 0;
+}
+
+void Fm2Writer::finish() {
+  assert(data_ != nullptr && "finished twice");
+  blocks_.hand(used_);
+  data_ = nullptr;
+  used_ = 0;
+}
+
+void Fm2Writer::write(std::string_view text) {
+  assert(data_ != nullptr && "written after finish");
+  while (!text.empty()) {
+    if (used_ == blocks_.blockBytes()) flush();
+    const std::size_t fits = std::min(text.size(), blocks_.blockBytes() - used_);
+    std::memcpy(data_ + used_, text.data(), fits);
+    used_ += fits;
+    text.remove_prefix(fits);
+  }
+}
+
+void Fm2Writer::writeLine(std::string_view text) {
+  write(text);
+  write(kLineEnd);
+}
+
+void Fm2Writer::writeKeyLine(std::string_view key, std::string_view value) {
+  write(key);
+  write(" ");
+  writeLine(value);
+}
+
+void Fm2Writer::writeChecksumLine(std::string_view md5) {
+  write("romChecksum base64:");
+  writeLine(text::base64Encode(reinterpret_cast<const unsigned char*>(md5.data()), md5.size()));
+}
+
+}  // namespace reelwright::fm2

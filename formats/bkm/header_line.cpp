@@ -1,0 +1,136 @@
+#include "formats/bkm/header_line.h"
+
+#include <algorithm>
+
+#include "formats/bkm/frame_line.h"
+#include "formats/bkm/subtitle_line.h"
+#include "text/checksum.h"
+#include "text/text_helpers.h"
+
+namespace reelwright::bkm {
+namespace {
+
+using formats::Outcome;
+using text::startsWithNoCase;
+using text::valueAfterKey;
+
+enum class Action {
+  subtitle,   // convertSubtitleLine
+  rename,     // the FM2 key followed by the value
+  checksum,   // the FM2 checksum line of the MD5 value
+  flag,       // the FM2 key followed by 1 for a value of exactly "True", else 0
+  fourScore,  // a flag that also switches frame lines to four gamepads
+  reject,     // rejects the movie, whatever the value
+  require,    // nothing is written for the accepted value; any other rejects the movie
+  drop,       // nothing is written
+};
+
+struct KeyRow {
+  std::string_view key;
+  Action action;
+  std::string_view fm2Key = {};          // what a written line begins with
+  std::string_view accepted = {};        // the one value a "require" row accepts
+  Outcome rejection = Outcome::written;  // the outcome of a "reject" or "require" row
+};
+
+// Matched in this order against the start of the line, ignoring letter case; the first
+// row that matches decides. Order matters: "emuOrigin FCEUX version" must come before
+// "emuOrigin", and "sub" takes every line that begins with those letters. Frame lines of SNES,
+// PC Engine and other systems have other layouts: translating them would give a movie that
+// plays garbage, so another platform is rejected.
+constexpr KeyRow kKeyTable[] = {
+    {"sub", Action::subtitle},
+    {"emuOrigin FCEUX version", Action::rename, "emuVersion"},
+    {"GameName", Action::rename, "romFilename"},
+    {"MD5", Action::checksum},
+    {"Author", Action::rename, "comment author"},
+    {"rerecordCount", Action::rename, "rerecordCount"},
+    {"GUID", Action::rename, "guid"},
+    {"StartsFromSavestate", Action::reject, {}, {}, Outcome::savestateRejected},
+    {"PAL", Action::flag, "palFlag"},
+    {"FourScore", Action::fourScore, "fourscore"},
+    {"MovieVersion", Action::require, {}, "BizHawk v0.0.1", Outcome::bkmVersionRejected},
+    {"emuVersion", Action::drop},
+    {"Platform", Action::require, {}, "NES", Outcome::platformRejected},
+    {"SHA1", Action::drop},
+    {"emuOrigin", Action::drop},
+    {"MovieOrigin", Action::drop},
+    {"SyncHack", Action::drop},
+    {"port0", Action::drop},
+    {"port1", Action::drop},
+};
+
+constexpr std::size_t longestKey() {
+  std::size_t longest = 0;
+  for (const KeyRow& row : kKeyTable) longest = std::max(longest, row.key.size());
+  return longest;
+}
+static_assert(longestKey() == kLongestKey);
+
+const KeyRow* matchingRow(std::string_view line) {
+  for (const KeyRow& row : kKeyTable) {
+    if (startsWithNoCase(row.key, line)) return &row;
+  }
+  return nullptr;
+}
+
+void writeChecksum(std::string_view value, fm2::Fm2Writer& output, HeaderState& state) {
+  const text::HexBytes decoded = text::hexToBytes(value);
+  if (decoded.error == text::HexError::oddLength) state.warn(formats::Warning::checksumOddLength);
+  if (decoded.error == text::HexError::notHexDigit) {
+    state.warn(formats::Warning::checksumNotHexDigit);
+  }
+  output.writeChecksumLine(decoded.bytes);
+}
+
+}  // namespace
+
+bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state) {
+  const KeyRow* row = matchingRow(line);
+  if (row == nullptr) {
+    output.writeLine(line);
+    return output.good();
+  }
+  // Only the rows that use the value trim it: a subtitle may be most of a long line.
+  const auto value = [&] { return valueAfterKey(row->key, line); };
+  switch (row->action) {
+    case Action::subtitle:
+      convertSubtitleLine(line, output);
+      output.write(fm2::kLineEnd);
+      break;
+    case Action::rename:
+      output.writeKeyLine(row->fm2Key, value());
+      break;
+    case Action::checksum:
+      writeChecksum(value(), output, state);
+      break;
+    case Action::flag:
+    case Action::fourScore: {
+      const bool on = value() == "True";
+      if (row->action == Action::fourScore) {
+        state.gamepadCount = on ? kFourScoreGamepads : kStandardGamepads;
+      }
+      output.writeKeyLine(row->fm2Key, on ? "1" : "0");
+      break;
+    }
+    case Action::require:
+      if (value() == row->accepted) break;
+      [[fallthrough]];
+    case Action::reject:
+      state.ended = row->rejection;
+      return false;
+    case Action::drop:
+      break;
+  }
+  return output.good();
+}
+
+LongLine longLineFor(std::string_view start) {
+  const KeyRow* row = matchingRow(start);
+  if (row == nullptr) return LongLine::copied;
+  if (row->action == Action::subtitle) return LongLine::subtitle;
+  if (row->action == Action::drop) return LongLine::skipped;
+  return LongLine::gathered;
+}
+
+}  // namespace reelwright::bkm

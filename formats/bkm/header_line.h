@@ -1,0 +1,38 @@
+// The BKM header key table: how every line that is not a frame line is translated.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "fm2/fm2_writer.h"
+#include "formats/outcome.h"
+
+namespace reelwright::bkm {
+
+// The longest key of the table: a line's first bytes decide its row.
+inline constexpr std::size_t kLongestKey = 23;
+
+// How a line longer than the room before a block is translated, by its first bytes.
+enum class LongLine {
+  copied,    // written as it is read
+  subtitle,  // converted as it is read
+  skipped,   // a dropped row, or a frame line converted from its start: nothing more is written
+  gathered,  // a value that is trimmed and compared or decoded whole: the line is gathered first
+};
+
+// What the translation keeps between header lines.
+struct HeaderState {
+  int gamepadCount;                       // gamepads on a frame line: a FourScore row sets it
+  std::optional<formats::Outcome> ended;  // set by a row that rejects the movie
+  const formats::WarningHandler& warn;    // told of a checksum that can't be decoded
+};
+
+// Translates one line that is not a frame line by the key table. Returns false to stop: at a
+// rejected movie, with `state.ended` set, or once the output can't be written.
+bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state);
+
+// How the long line that begins with `start` (no frame line) is translated.
+LongLine longLineFor(std::string_view start);
+
+}  // namespace reelwright::bkm

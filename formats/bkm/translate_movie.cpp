@@ -1,0 +1,111 @@
+#include "formats/bkm/translate_movie.h"
+
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "fm2/fm2_writer.h"
+#include "formats/bkm/frame_line.h"
+#include "formats/bkm/header_line.h"
+#include "formats/bkm/subtitle_line.h"
+#include "io/block_reader.h"
+#include "io/block_writer.h"
+#include "io/read_lines.h"
+
+namespace reelwright::bkm {
+namespace {
+
+using formats::Outcome;
+
+// The line reader decides how a line is translated by its first kShortestLineRoom bytes, which
+// must hold the longest key and the part of a frame line that is converted.
+static_assert(io::kShortestLineRoom >= kLongestKey);
+static_assert(io::kShortestLineRoom >= kLongestFrameLine);
+
+bool isFrameLine(std::string_view line) { return line.size() > 1 && line[0] == '|'; }
+
+// Translates the next piece of a long line taken in pieces.
+void translatePiece(std::string_view bytes, bool ends, LongLine how, SubtitleProgress& subtitle,
+                    fm2::Fm2Writer& output) {
+  if (how == LongLine::copied) output.write(bytes);
+  if (how == LongLine::subtitle) convertSubtitlePiece(bytes, subtitle, output);
+  if (ends && how != LongLine::skipped) {
+    subtitle = SubtitleProgress();
+    output.write(fm2::kLineEnd);
+  }
+}
+
+// Translates the movie from its first line to its end or to the line that stops it. A copied
+// line, a subtitle, a dropped row and a frame line are translated as they are read however long
+// they are, so none of them is held in memory.
+io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, HeaderState& state) {
+  LongLine longLine = LongLine::skipped;
+  SubtitleProgress subtitle;
+  const auto translateLine = [&](std::string_view line) {
+    // Frame lines are nearly every line of a movie; only they are handled inline here.
+    if (isFrameLine(line)) {
+      convertFrameLine(line, state.gamepadCount, output);
+      return output.good();
+    }
+    if (line.empty()) return true;
+    return translateHeaderLine(line, output, state);
+  };
+  const auto takesInPieces = [&](std::string_view start) {
+    // A frame line is converted from its start; a failed write is seen at the next piece.
+    if (isFrameLine(start)) {
+      longLine = LongLine::skipped;
+      translateLine(start);
+    } else {
+      longLine = longLineFor(start);
+    }
+    return longLine != LongLine::gathered;
+  };
+  const auto translateNextPiece = [&](std::string_view bytes, bool ends) {
+    translatePiece(bytes, ends, longLine, subtitle, output);
+    return output.good();
+  };
+  return io::readLines(input, io::CtrlZ::endsInput, translateLine, takesInPieces,
+                       translateNextPiece);
+}
+
+// Writes the FM2 header lines every movie begins with, then translates the movie's lines.
+io::ReadEnd translateAll(io::BlockReader& reader, fm2::Fm2Writer& output, HeaderState& state) {
+  output.writeLine(fm2::kFm2FirstLine);
+  output.writeKeyLine("port0", "1");
+  output.writeKeyLine("port1", "1");
+  return translateLines(reader, output, state);
+}
+
+}  // namespace
+
+Outcome translateMovie(io::Source& input, io::Sink& output, const formats::WarningHandler& warn,
+                       const io::BlockShape& shape) {
+  // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
+  // the copies its header row or subtitle makes of it. Running out of memory there ends the
+  // translation like a read that can't go on, with the output kept as far as it got.
+  HeaderState state{.gamepadCount = kStandardGamepads, .ended = std::nullopt, .warn = warn};
+  io::ReadEnd end = io::ReadEnd::outOfMemory;
+  bool written = true;
+  {
+    io::BlockReader reader(input, shape);
+    io::BlockWriter writer(output, shape, reader.threaded());
+    if (reader.ready() && writer.ready()) {
+      fm2::Fm2Writer fm2(writer);
+      try {
+        end = translateAll(reader, fm2, state);
+      } catch (const std::bad_alloc&) {
+        end = io::ReadEnd::outOfMemory;
+      }
+      fm2.finish();
+    }
+    writer.finish();
+    written = !writer.failed();
+  }  // the reader stops before the outcome is known
+
+  if (!written) return Outcome::writeFailed;
+  if (end == io::ReadEnd::outOfMemory) return Outcome::lineTooLong;
+  if (end == io::ReadEnd::readError) return Outcome::readFailed;
+  return state.ended.value_or(Outcome::written);
+}
+
+}  // namespace reelwright::bkm

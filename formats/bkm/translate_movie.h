@@ -1,0 +1,25 @@
+// The translation of a whole BKM movie into an FM2 movie.
+#pragma once
+
+#include "formats/outcome.h"
+#include "io/block_shape.h"
+#include "io/byte_stream.h"
+
+namespace reelwright::bkm {
+
+// Reads the BKM movie from `input` line by line and writes the FM2 movie to `output`: the three
+// FM2 header lines, then each line translated by the header key table, as a frame line, as a
+// subtitle line, dropped, or copied unchanged, every line ending in CR LF. A Ctrl-Z byte ends
+// the movie. Returns Outcome::written, a rejection of the movie (the lines before it written),
+// readFailed, writeFailed, or lineTooLong when a line needs more memory than can be had; after
+// any but the first the output is incomplete. A checksum that can't be decoded is reported to
+// `warn` and the translation goes on. The output is the caller's to close.
+//
+// A movie longer than one read is read ahead and its FM2 written behind by threads of their own,
+// on a machine with more than one core; the outcome and the bytes written are the same. Tests
+// and benchmarks choose the blocks and threads of either form with `shape`.
+[[nodiscard]] formats::Outcome translateMovie(io::Source& input, io::Sink& output,
+                                              const formats::WarningHandler& warn,
+                                              const io::BlockShape& shape = {});
+
+}  // namespace reelwright::bkm

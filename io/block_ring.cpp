@@ -1,0 +1,99 @@
+#include "io/block_ring.h"
+
+#include <cstdint>
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace reelwright::io {
+namespace {
+
+// Reads land on this alignment: the system copies into an unaligned buffer several times slower.
+constexpr std::size_t kAlignment = 64;
+
+constexpr std::size_t roundedUp(std::size_t bytes) {
+  return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+}  // namespace
+
+BlockRing::BlockRing(std::size_t slots, std::size_t blockBytes, Job job)
+    : slots_(slots),
+      stride_(roundedUp(blockBytes)),
+      memory_(new (std::nothrow) char[slots * stride_ + kAlignment]),
+      job_(std::move(job)) {
+  if (memory_) {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory_.get());
+    first_ = memory_.get() + (kAlignment - address % kAlignment) % kAlignment;
+  }
+}
+
+BlockRing::~BlockRing() { stop(false); }
+
+bool BlockRing::startThread() {
+  try {
+    thread_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return threaded();
+}
+
+void BlockRing::run(std::size_t number) {
+  if (ended_) return;
+  JobEnd end = JobEnd::failed;
+  try {
+    end = job_(number, block(number));
+  } catch (...) {
+  }
+  if (end == JobEnd::failed) failed_.store(true, std::memory_order_relaxed);
+  ended_ = end != JobEnd::more;
+}
+
+void BlockRing::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    jobSubmitted_.wait(lock, [this] { return stopping_ || done_ < submitted_; });
+    if (done_ == submitted_ || (stopping_ && !draining_)) return;
+    const std::size_t number = done_;
+    lock.unlock();
+    run(number);
+    lock.lock();
+    ++done_;
+    jobDone_.notify_all();
+  }
+}
+
+void BlockRing::submit() {
+  if (!threaded()) {
+    run(submitted_++);
+    ++done_;
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++submitted_;
+  }
+  jobSubmitted_.notify_one();
+}
+
+void BlockRing::waitFor(std::size_t count) {
+  if (!threaded()) return;  // every job handed over has been run
+  std::unique_lock<std::mutex> lock(mutex_);
+  jobDone_.wait(lock, [this, count] { return done_ >= count; });
+}
+
+void BlockRing::stop(bool drain) {
+  if (!threaded()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    draining_ = drain;
+  }
+  jobSubmitted_.notify_one();
+  thread_.join();
+  // Jobs the thread skipped count as done: nothing will run them.
+  done_ = submitted_;
+}
+
+}  // namespace reelwright::io

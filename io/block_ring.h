@@ -1,0 +1,73 @@
+// A ring of equal blocks and the numbered jobs that fill or empty them in order: on a thread of
+// its own, or, without one, in the calling thread at the moment each job is handed over, so
+// that both forms run the same job code.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace reelwright::io {
+
+// What a job did: more jobs may follow, it was the last that is needed, or it failed. Jobs handed
+// over after a last or failed one are counted done without being run.
+enum class JobEnd { more, last, failed };
+
+class BlockRing {
+ public:
+  // Job `number` works on the block of that number; it may throw, which counts as failed.
+  using Job = std::function<JobEnd(std::size_t number, char* block)>;
+
+  // `slots` blocks of `blockBytes` each, on aligned addresses; no thread yet.
+  BlockRing(std::size_t slots, std::size_t blockBytes, Job job);
+  // Stops the thread, skipping the jobs it has not begun.
+  ~BlockRing();
+  BlockRing(const BlockRing&) = delete;
+  BlockRing& operator=(const BlockRing&) = delete;
+
+  // False when the memory for the blocks could not be had.
+  bool ready() const { return memory_ != nullptr; }
+  std::size_t slots() const { return slots_; }
+  // The block that job `number` works on: the ring's blocks in turn.
+  char* block(std::size_t number) const { return first_ + (number % slots_) * stride_; }
+
+  // Starts the thread that runs the jobs from now on; false when the system can't start one,
+  // and the jobs go on running in the calling thread.
+  bool startThread();
+  bool threaded() const { return thread_.joinable(); }
+
+  // Hands over job number submitted(): queued for the thread, or run now without one.
+  void submit();
+  std::size_t submitted() const { return submitted_; }
+  // Waits until the first `count` jobs are done.
+  void waitFor(std::size_t count);
+  // True once a job has failed.
+  bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
+  // Stops the thread once it has run every job handed over (`drain`), or once the job it is
+  // running is done. The ring then runs jobs in the calling thread again.
+  void stop(bool drain);
+
+ private:
+  void run(std::size_t number);
+  void work();
+
+  std::size_t slots_;
+  std::size_t stride_;
+  std::unique_ptr<char[]> memory_;
+  char* first_ = nullptr;
+  Job job_;
+  bool ended_ = false;  // a job was the last or failed: only the one running jobs reads it
+  std::atomic<bool> failed_{false};
+  std::size_t submitted_ = 0, done_ = 0;  // counts of jobs
+  bool stopping_ = false, draining_ = false;
+  std::mutex mutex_;
+  std::condition_variable jobSubmitted_, jobDone_;
+  std::thread thread_;
+};
+
+}  // namespace reelwright::io

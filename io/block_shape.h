@@ -1,0 +1,33 @@
+// How a movie is read and its FM2 written: the sizes of the blocks and whether threads move them.
+#pragma once
+
+#include <cstddef>
+
+namespace reelwright::io {
+
+struct BlockShape {
+  // Bytes asked of the input per read: few enough that the bytes just read are still in the
+  // processor's cache when they are converted, and enough that a movie of hundreds of megabytes
+  // takes only hundreds of reads.
+  std::size_t readBytes = std::size_t{512} << 10;
+  // Bytes of output handed to the sink per write.
+  std::size_t writeBytes = std::size_t{512} << 10;
+  // Room kept before every read block for the end of a line that began in the block before: a
+  // line longer than this is handed over in pieces or gathered apart (see readLines). Rooms of
+  // fewer than kShortestLineRoom bytes are made that long.
+  std::size_t lineRoom = 8192;
+  // Blocks in each ring: the translation holds two read blocks and fills one write block.
+  std::size_t slots = 3;
+  // Read ahead and write behind on threads of their own, when the input is longer than a read
+  // and the machine has more than one core (on one, the threads would only take turns with the
+  // translation).
+  bool threaded = true;
+};
+
+// The start of a line that a format decides its translation by is in its first
+// kShortestLineRoom bytes; each format checks that its keys and frame layout fit.
+inline constexpr std::size_t kShortestLineRoom = 64;
+// Bytes after every read block that may be written (the line-feed scan zeroes them).
+inline constexpr std::size_t kReadMargin = 64;
+
+}  // namespace reelwright::io

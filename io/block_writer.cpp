@@ -1,0 +1,31 @@
+#include "io/block_writer.h"
+
+#include <algorithm>
+
+namespace reelwright::io {
+
+BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
+    : output_(output),
+      shape_(shape),
+      sizes_(threaded ? std::max<std::size_t>(shape.slots, 1) : 1),
+      ring_(sizes_.size(), shape_.writeBytes,
+            [this](std::size_t number, const char* block) { return write(number, block); }) {
+  if (ready() && threaded) ring_.startThread();
+}
+
+JobEnd BlockWriter::write(std::size_t number, const char* block) {
+  const std::size_t size = sizes_[number % sizes_.size()];
+  if (size == 0) return JobEnd::more;
+  return output_.write(block, size) ? JobEnd::more : JobEnd::failed;
+}
+
+char* BlockWriter::hand(std::size_t size) {
+  sizes_[ring_.submitted() % sizes_.size()] = size;
+  ring_.submit();
+  // The next block is free once the one it held before has been written.
+  const std::size_t next = ring_.submitted();
+  if (next >= sizes_.size()) ring_.waitFor(next - sizes_.size() + 1);
+  return ring_.block(next);
+}
+
+}  // namespace reelwright::io

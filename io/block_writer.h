@@ -1,0 +1,44 @@
+// Writing the output in blocks: at once, or on a thread of its own that writes behind the
+// translation through a small ring of blocks.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "io/block_ring.h"
+#include "io/block_shape.h"
+#include "io/byte_stream.h"
+
+namespace reelwright::io {
+
+// Takes the output in blocks and writes each to `output` with one write. After a failed write
+// failed() turns true and nothing more is written. Destroying it finishes it.
+class BlockWriter {
+ public:
+  BlockWriter(Sink& output, const BlockShape& shape, bool threaded);
+  ~BlockWriter() { finish(); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  bool ready() const { return ring_.ready(); }
+  std::size_t blockBytes() const { return shape_.writeBytes; }
+  // The block to fill first.
+  char* firstBlock() const { return ring_.block(0); }
+  // Hands over the first `size` bytes of the block being filled, to be written after those
+  // handed before, and returns the next block to fill, waiting for one to be free.
+  char* hand(std::size_t size);
+  bool failed() const { return ring_.failed(); }
+  // Waits until everything handed over is written and stops the thread; the sink is then the
+  // caller's alone again.
+  void finish() { ring_.stop(true); }
+
+ private:
+  JobEnd write(std::size_t number, const char* block);
+
+  Sink& output_;
+  BlockShape shape_;
+  std::vector<std::size_t> sizes_;  // bytes handed in each slot of the ring
+  BlockRing ring_;                  // last: its thread stops before the rest is destroyed
+};
+
+}  // namespace reelwright::io

@@ -1,0 +1,54 @@
+// Where a conversion reads its bytes from and writes them to: the front end opens the files and
+// hands the conversion a Source and a Sink, so nothing below it opens, inspects or closes a file.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+
+namespace reelwright::io {
+
+// What one read gave.
+struct ReadResult {
+  std::size_t size = 0;  // bytes read
+  bool ended = false;    // the input has no more bytes after these
+  bool failed = false;   // the read failed (an I/O error); `size` is then 0
+};
+
+// Bytes to convert, read in order.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Reads into `bytes` until `size` bytes are read or the input ends or fails. Never throws.
+  virtual ReadResult read(char* bytes, std::size_t size) = 0;
+};
+
+// Where the converted bytes go, in order.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Writes all `size` bytes at `bytes`; false when they could not all be written. Never throws.
+  virtual bool write(const char* bytes, std::size_t size) = 0;
+};
+
+// A Source over a stream opened in binary mode; an exception from the stream is a failed read.
+class StreamSource final : public Source {
+ public:
+  explicit StreamSource(std::istream& input) : input_(input) {}
+  ReadResult read(char* bytes, std::size_t size) override;
+
+ private:
+  std::istream& input_;
+};
+
+// A Sink over a stream opened in binary mode; an exception from the stream is a failed write.
+class StreamSink final : public Sink {
+ public:
+  explicit StreamSink(std::ostream& output) : output_(output) {}
+  bool write(const char* bytes, std::size_t size) override;
+
+ private:
+  std::ostream& output_;
+};
+
+}  // namespace reelwright::io

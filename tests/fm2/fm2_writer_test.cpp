@@ -1,0 +1,70 @@
+#include "fm2/fm2_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/fm2_text.h"
+
+namespace reelwright::fm2 {
+namespace {
+
+// The frame line of a command and the buttons of each gamepad.
+std::string frameLine(unsigned command, std::vector<std::uint8_t> gamepads) {
+  return testing::fm2Text([&](Fm2Writer& output) {
+    FrameLine line = output.beginFrameLine(command);
+    for (const std::uint8_t buttons : gamepads) line.addGamepad(buttons);
+    output.endFrameLine(line);
+  });
+}
+
+TEST(Fm2Writer, FrameLines) {
+  struct Case {
+    unsigned command;
+    std::vector<std::uint8_t> gamepads;
+    std::string expected;
+  } cases[] = {
+      {0, {}, "|0||\r\n"},
+      {1, {0x01}, "|1|R.......||\r\n"},
+      {2, {0x80, 0xFF}, "|2|.......A|RLDUTSBA||\r\n"},
+      {9, {0x08, 0x10, 0x20, 0x40}, "|9|...U....|....T...|.....S..|......B.||\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(frameLine(c.command, c.gamepads), c.expected);
+  }
+}
+
+// Lines of every kind written through blocks of 64 bytes: each crosses the end of a block
+// somewhere, and the text must be the same as through the tool's blocks.
+TEST(Fm2Writer, LinesAcrossBlocks) {
+  const std::string longText(200, 'x');
+  const auto writeAll = [&](Fm2Writer& output) {
+    output.writeLine(kFm2FirstLine);
+    for (int i = 0; i < 8; ++i) {
+      output.writeKeyLine("romFilename", std::string(static_cast<std::size_t>(i), 'g'));
+      FrameLine frame = output.beginFrameLine(0);
+      for (const int buttons : {0xFF, 0x00, 0xFF, 0x00}) {
+        frame.addGamepad(static_cast<std::uint8_t>(buttons));
+      }
+      output.endFrameLine(frame);
+    }
+    output.write(longText);
+    output.write(kLineEnd);
+    output.writeChecksumLine(std::string("\x00\xff\x10", 3));
+    output.writeChecksumLine("");
+  };
+  std::string expected = "version 3\r\n";
+  for (int i = 0; i < 8; ++i) {
+    expected += "romFilename " + std::string(static_cast<std::size_t>(i), 'g') + "\r\n";
+    expected += "|0|RLDUTSBA|........|RLDUTSBA|........||\r\n";
+  }
+  expected += longText + "\r\nromChecksum base64:AP8Q\r\nromChecksum base64:\r\n";
+  EXPECT_EQ(testing::fm2Text(writeAll), expected);
+  EXPECT_EQ(testing::fm2Text(writeAll, {.writeBytes = 64}), expected);
+}
+
+}  // namespace
+}  // namespace reelwright::fm2
