@@ -76,12 +76,16 @@ std::string obtainInputPath(int argumentCount, const char* const* arguments) {
   return promptedPath("Input file: ");
 }
 
-std::string obtainOutputPath(int argumentCount, const char* const* arguments,
-                             const std::string& inputPath) {
-  if (argumentCount < 2) return promptedPath("Output file: ");
+std::string outputPathInArguments(int argumentCount, const char* const* arguments) {
+  if (argumentCount < 2) return {};
   // One argument: the input's own extension stays, so run.bkm gives run.bkm.fm2.
-  if (argumentCount == 2) return echoedPath("Output file: ", inputPath + ".fm2");
-  return echoedPath("Output file: ", arguments[2]);
+  if (argumentCount == 2) return std::string(arguments[1]) + ".fm2";
+  return arguments[2];
+}
+
+std::string obtainOutputPath(int argumentCount, const char* const* arguments) {
+  if (argumentCount < 2) return promptedPath("Output file: ");
+  return echoedPath("Output file: ", outputPathInArguments(argumentCount, arguments));
 }
 
 }  // namespace reelwright::app

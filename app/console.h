@@ -27,10 +27,12 @@ void printVersion();
 // word from standard input (empty when the input ends first).
 std::string obtainInputPath(int argumentCount, const char* const* arguments);
 
-// With no argument, prompts "Output file: " and reads a word as obtainInputPath does; with one
-// argument returns `inputPath` with ".fm2" appended; with two or more returns the second.
-// A path that came from the arguments is echoed after "Output file: ".
-std::string obtainOutputPath(int argumentCount, const char* const* arguments,
-                             const std::string& inputPath);
+// The output path that the arguments give: the first with ".fm2" appended for one argument,
+// the second for two or more; empty without arguments.
+std::string outputPathInArguments(int argumentCount, const char* const* arguments);
+
+// With no argument, prompts "Output file: " and reads a word as obtainInputPath does; otherwise
+// returns outputPathInArguments and echoes it after "Output file: ".
+std::string obtainOutputPath(int argumentCount, const char* const* arguments);
 
 }  // namespace reelwright::app

@@ -28,6 +28,8 @@ constexpr OutcomeMessage kOutcomeMessages[] = {
     {Outcome::writeFailed, "Error: Can't write the output file. The output file is incomplete.\n"},
     {Outcome::lineTooLong,
      "Error: The movie has a line too long to convert. The output file is incomplete.\n"},
+    {Outcome::notEnoughMemory,
+     "Error: Not enough memory to convert the movie. The output file is incomplete.\n"},
     {Outcome::savestateRejected, "Movies that begin with a savestate are not supported."},
     {Outcome::bkmVersionRejected, "Error: .BKM movie version must always be v0.0.1\n"},
     {Outcome::platformRejected,

@@ -27,6 +27,15 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // The file system path named by `path`.
 std::filesystem::path pathFromText(const std::string& path);
 
+// True when `path` names the regular file or the pipe that standard output writes to (by
+// device and inode, or by volume and file index on Windows): writing the FM2 there and the
+// console text to standard output would mix the two.
+bool namesStandardOutput(const std::string& path);
+
+// From now on, the console text of this run (messages, prompts, the final wait) goes to
+// standard error instead of standard output.
+void consoleToStandardError();
+
 // Writes a path to standard output so it reads correctly on the console.
 void writeConsolePath(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -65,6 +66,20 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 std::filesystem::path pathFromText(const std::string& path) { return std::filesystem::path(path); }
+
+bool namesStandardOutput(const std::string& path) {
+  struct stat output {};
+  struct stat named {};
+  if (fstat(STDOUT_FILENO, &output) != 0 || stat(path.c_str(), &named) != 0) return false;
+  // A terminal or a device such as /dev/null takes both without harm.
+  if (!S_ISREG(output.st_mode) && !S_ISFIFO(output.st_mode)) return false;
+  return output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+}
+
+void consoleToStandardError() {
+  std::cout.flush();
+  std::cout.rdbuf(std::cerr.rdbuf());
+}
 
 void writeConsolePath(const std::string& path) { std::cout << path; }
 

@@ -7,9 +7,12 @@
 #endif
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app/platform.h"
@@ -64,6 +67,43 @@ std::vector<std::string> commandLineArguments(int, char**) {
 
 std::filesystem::path pathFromText(const std::string& path) {
   return std::filesystem::path(widened(path));
+}
+
+namespace {
+
+// The volume and the file's number on it, for a handle open on a file on a disk.
+bool fileIdentity(HANDLE handle, FILE_ID_INFO& identity) {
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandleEx(handle, FileIdInfo, &identity, sizeof identity) != 0;
+}
+
+}  // namespace
+
+bool namesStandardOutput(const std::string& path) {
+  FILE_ID_INFO output{};
+  if (!fileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), output)) return false;
+  // Opened for no access at all: only to learn which file the path names.
+  const HANDLE named =
+      CreateFileW(widened(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILE_ID_INFO identity{};
+  const bool known = fileIdentity(named, identity);
+  if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+  // A volume number of 0 is one the system could not tell (Wine gives it for a standard
+  // handle): the file's number decides alone then.
+  const bool sameVolume = identity.VolumeSerialNumber == output.VolumeSerialNumber ||
+                          identity.VolumeSerialNumber == 0 || output.VolumeSerialNumber == 0;
+  return known && sameVolume &&
+         std::memcmp(&identity.FileId, &output.FileId, sizeof identity.FileId) == 0;
+}
+
+void consoleToStandardError() {
+  std::cout.flush();
+  std::cout.rdbuf(std::cerr.rdbuf());
+  // The console path writer and the shell's "pause" of the final wait write to the standard
+  // output handle: it becomes standard error's too.
+  SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+  _dup2(_fileno(stderr), _fileno(stdout));
 }
 
 void writeConsolePath(const std::string& path) {

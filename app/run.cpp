@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "fm2/fm2_writer.h"
 #include "formats/bkm/translate_movie.h"
 #include "formats/outcome.h"
+#include "io/block_shape.h"
 #include "io/byte_stream.h"
 
 namespace reelwright::app {
@@ -58,10 +60,9 @@ formats::Outcome convertFiles(const std::string& inputPath, const std::string& o
   // Windows, not a movie that could not be read to its end.
   const std::filesystem::path inputFile = pathFromText(inputPath);
   std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(inputFile, error);
   std::ifstream input;
-  if (!std::filesystem::is_directory(inputFile, error)) {
-    input.open(inputFile, std::ios::binary);
-  }
+  if (!std::filesystem::is_directory(status)) input.open(inputFile, std::ios::binary);
   // The output is created even when the input can't be opened, as it always has been.
   std::ofstream output(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
   if (!input.is_open()) return formats::Outcome::cantOpenInput;
@@ -69,13 +70,36 @@ formats::Outcome convertFiles(const std::string& inputPath, const std::string& o
 
   io::StreamSource source(input);
   io::StreamSink sink(output);
+  // Only a regular file is read ahead on a thread: a read from a pipe, a terminal or a device
+  // may wait for its writer as long as that likes, and the outcome must not wait for a read
+  // the translation no longer needs.
+  const io::BlockShape shape{.threaded = std::filesystem::is_regular_file(status)};
   const formats::Outcome outcome = bkm::translateMovie(
-      source, sink, [](formats::Warning warning) { std::cout << messageFor(warning); });
+      source, sink, [](formats::Warning warning) { std::cout << messageFor(warning); }, shape);
   // Closing the file is when a file system may first report that the bytes could not be
   // stored (a full disk, a network share): that is a failed write whatever the outcome was.
   output.close();
   if (output.fail()) return formats::Outcome::writeFailed;
   return outcome;
+}
+
+// Obtains the paths, refuses an output that would destroy a file, and converts the movie.
+formats::Outcome convertAsAsked(int argumentCount, const char* const* arguments) {
+  // Where the output is standard output itself (`reelwright run.bkm /dev/stdout > run.fm2`, or
+  // a pipe), the console text goes to standard error, so the output holds the FM2 alone.
+  if (namesStandardOutput(outputPathInArguments(argumentCount, arguments))) {
+    consoleToStandardError();
+  }
+  printBanner();
+  const std::string inputPath = obtainInputPath(argumentCount, arguments);
+  const std::string outputPath = obtainOutputPath(argumentCount, arguments);
+  if (argumentCount < 2 && namesStandardOutput(outputPath)) consoleToStandardError();
+
+  if (namesSameFile(inputPath, outputPath)) return formats::Outcome::outputIsInput;
+  if (namesOtherFile(outputPath)) return formats::Outcome::outputIsOtherFile;
+  // What the console shows so far is shown before a long conversion starts.
+  std::cout.flush();
+  return convertFiles(inputPath, outputPath);
 }
 
 }  // namespace
@@ -91,19 +115,12 @@ int runReelwright(int argumentCount, const char* const* arguments) {
     return EXIT_SUCCESS;
   }
 
-  printBanner();
-  const std::string inputPath = obtainInputPath(argumentCount, arguments);
-  const std::string outputPath = obtainOutputPath(argumentCount, arguments, inputPath);
-
-  formats::Outcome outcome = formats::Outcome::written;
-  if (namesSameFile(inputPath, outputPath)) {
-    outcome = formats::Outcome::outputIsInput;
-  } else if (namesOtherFile(outputPath)) {
-    outcome = formats::Outcome::outputIsOtherFile;
-  } else {
-    // What the console shows so far is shown before a long conversion starts.
-    std::cout.flush();
-    outcome = convertFiles(inputPath, outputPath);
+  // Memory that can't be had for a path, a file's buffer or a thread ends the run with its
+  // message, like every other outcome.
+  formats::Outcome outcome = formats::Outcome::notEnoughMemory;
+  try {
+    outcome = convertAsAsked(argumentCount, arguments);
+  } catch (const std::bad_alloc&) {
   }
   std::cout << messageFor(outcome);
   waitForKeyPress();

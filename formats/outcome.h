@@ -15,6 +15,7 @@ enum class Outcome {
   readFailed,          // reading failed part way: the output is incomplete
   writeFailed,         // writing failed: the output is incomplete
   lineTooLong,         // a line needed more memory than could be had: the output is incomplete
+  notEnoughMemory,     // the memory to convert at all could not be had: the output is incomplete
   savestateRejected,   // the movie begins with a savestate, which FM2 can't carry
   bkmVersionRejected,  // a BKM movie of a version this tool does not know
   platformRejected,    // a movie recorded for another system than the NES

@@ -17,11 +17,13 @@ constexpr std::size_t roundedUp(std::size_t bytes) {
 
 }  // namespace
 
-BlockRing::BlockRing(std::size_t slots, std::size_t blockBytes, Job job)
-    : slots_(slots),
-      stride_(roundedUp(blockBytes)),
-      memory_(new (std::nothrow) char[slots * stride_ + kAlignment]),
-      job_(std::move(job)) {
+BlockRing::BlockRing(std::size_t slots, std::size_t fewest, std::size_t blockBytes, Job job)
+    : slots_(slots), stride_(roundedUp(blockBytes)), job_(std::move(job)) {
+  for (const std::size_t count : {slots, fewest}) {
+    slots_ = count;
+    memory_.reset(new (std::nothrow) char[count * stride_ + kAlignment]);
+    if (memory_) break;
+  }
   if (memory_) {
     const auto address = reinterpret_cast<std::uintptr_t>(memory_.get());
     first_ = memory_.get() + (kAlignment - address % kAlignment) % kAlignment;

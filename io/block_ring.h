@@ -22,15 +22,17 @@ class BlockRing {
   // Job `number` works on the block of that number; it may throw, which counts as failed.
   using Job = std::function<JobEnd(std::size_t number, char* block)>;
 
-  // `slots` blocks of `blockBytes` each, on aligned addresses; no thread yet.
-  BlockRing(std::size_t slots, std::size_t blockBytes, Job job);
+  // `slots` blocks of `blockBytes` each, on aligned addresses, or when the memory for them can't
+  // be had, `fewest` blocks; no thread yet.
+  BlockRing(std::size_t slots, std::size_t fewest, std::size_t blockBytes, Job job);
   // Stops the thread, skipping the jobs it has not begun.
   ~BlockRing();
   BlockRing(const BlockRing&) = delete;
   BlockRing& operator=(const BlockRing&) = delete;
 
-  // False when the memory for the blocks could not be had.
+  // False when the memory for even the fewest blocks could not be had.
   bool ready() const { return memory_ != nullptr; }
+  // The blocks the ring has: as many as asked for, or the fewest.
   std::size_t slots() const { return slots_; }
   // The block that job `number` works on: the ring's blocks in turn.
   char* block(std::size_t number) const { return first_ + (number % slots_) * stride_; }

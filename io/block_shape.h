@@ -19,8 +19,8 @@ struct BlockShape {
   // Blocks in each ring: the translation holds two read blocks and fills one write block.
   std::size_t slots = 3;
   // Read ahead and write behind on threads of their own, when the input is longer than a read
-  // and the machine has more than one core (on one, the threads would only take turns with the
-  // translation).
+  // and the process may run on more than one processor (on one, the threads would only take
+  // turns with the translation). The front end sets it only for an input that is a regular file.
   bool threaded = true;
 };
 

@@ -8,9 +8,13 @@ BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
     : output_(output),
       shape_(shape),
       sizes_(threaded ? std::max<std::size_t>(shape.slots, 1) : 1),
-      ring_(sizes_.size(), shape_.writeBytes,
+      ring_(sizes_.size(), 1, shape_.writeBytes,
             [this](std::size_t number, const char* block) { return write(number, block); }) {
-  if (ready() && threaded) ring_.startThread();
+  // A ring that had to make do with one block is written without a thread: memory is short,
+  // and a thread's stack would take more.
+  const bool fellBack = ring_.slots() < sizes_.size();
+  sizes_.resize(ring_.slots());
+  if (ready() && threaded && !fellBack) ring_.startThread();
 }
 
 JobEnd BlockWriter::write(std::size_t number, const char* block) {

@@ -48,9 +48,11 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
       return output.good();
     }
     if (line.empty()) return true;
+    state.lineIsLong = line.size() > input.lineRoom();
     return translateHeaderLine(line, output, state);
   };
   const auto takesInPieces = [&](std::string_view start) {
+    state.lineIsLong = true;
     // A frame line is converted from its start; a failed write is seen at the next piece.
     if (isFrameLine(start)) {
       longLine = LongLine::skipped;
@@ -80,29 +82,34 @@ io::ReadEnd translateAll(io::BlockReader& reader, fm2::Fm2Writer& output, Header
 
 Outcome translateMovie(io::Source& input, io::Sink& output, const formats::WarningHandler& warn,
                        const io::BlockShape& shape) {
-  // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
-  // the copies its header row or subtitle makes of it. Running out of memory there ends the
-  // translation like a read that can't go on, with the output kept as far as it got.
   HeaderState state{.gamepadCount = kStandardGamepads, .ended = std::nullopt, .warn = warn};
-  io::ReadEnd end = io::ReadEnd::outOfMemory;
+  io::ReadEnd end = io::ReadEnd::endOfInput;
+  std::optional<Outcome> memoryShort;  // memory ran out in the middle of the translation
   bool written = true;
-  {
+  try {
     io::BlockReader reader(input, shape);
     io::BlockWriter writer(output, shape, reader.threaded());
-    if (reader.ready() && writer.ready()) {
-      fm2::Fm2Writer fm2(writer);
-      try {
-        end = translateAll(reader, fm2, state);
-      } catch (const std::bad_alloc&) {
-        end = io::ReadEnd::outOfMemory;
-      }
-      fm2.finish();
+    if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
+    fm2::Fm2Writer fm2(writer);
+    // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
+    // the copies its header row or subtitle makes of it. Running out of memory there ends the
+    // translation like a read that can't go on, with the output kept as far as it got; running
+    // out on a short line means memory is short for anything.
+    try {
+      end = translateAll(reader, fm2, state);
+    } catch (const std::bad_alloc&) {
+      memoryShort = state.lineIsLong ? Outcome::lineTooLong : Outcome::notEnoughMemory;
     }
+    fm2.finish();
     writer.finish();
     written = !writer.failed();
-  }  // the reader stops before the outcome is known
+  } catch (const std::bad_alloc&) {
+    return Outcome::notEnoughMemory;  // the bookkeeping of the blocks
+  }                                   // the reader stops before the outcome is known
 
   if (!written) return Outcome::writeFailed;
+  if (memoryShort) return *memoryShort;
+  // The line reader runs out of memory only when it gathers a line longer than the room.
   if (end == io::ReadEnd::outOfMemory) return Outcome::lineTooLong;
   if (end == io::ReadEnd::readError) return Outcome::readFailed;
   return state.ended.value_or(Outcome::written);

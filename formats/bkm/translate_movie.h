@@ -11,13 +11,14 @@ namespace reelwright::bkm {
 // FM2 header lines, then each line translated by the header key table, as a frame line, as a
 // subtitle line, dropped, or copied unchanged, every line ending in CR LF. A Ctrl-Z byte ends
 // the movie. Returns Outcome::written, a rejection of the movie (the lines before it written),
-// readFailed, writeFailed, or lineTooLong when a line needs more memory than can be had; after
-// any but the first the output is incomplete. A checksum that can't be decoded is reported to
-// `warn` and the translation goes on. The output is the caller's to close.
+// readFailed, writeFailed, lineTooLong when a long line needs more memory than can be had, or
+// notEnoughMemory when the blocks or a short line can't be had; after any but the first the
+// output is incomplete; running out of memory throws nothing out of it. A checksum that can't be
+// decoded is reported to `warn` and the translation goes on. The output is the caller's to close.
 //
 // A movie longer than one read is read ahead and its FM2 written behind by threads of their own,
-// on a machine with more than one core; the outcome and the bytes written are the same. Tests
-// and benchmarks choose the blocks and threads of either form with `shape`.
+// when the process may run on more than one processor; the outcome and the bytes written are the
+// same. Tests and benchmarks choose the blocks and threads of either form with `shape`.
 [[nodiscard]] formats::Outcome translateMovie(io::Source& input, io::Sink& output,
                                               const formats::WarningHandler& warn,
                                               const io::BlockShape& shape = {});

@@ -76,7 +76,7 @@ TEST(ObtainPaths, FromArgumentsOrPrompts) {
     testing::ConsoleCapture console(c.keyboard);
     const int count = static_cast<int>(c.arguments.size());
     const std::string input = obtainInputPath(count, c.arguments.data());
-    const std::string output = obtainOutputPath(count, c.arguments.data(), input);
+    const std::string output = obtainOutputPath(count, c.arguments.data());
     EXPECT_EQ(input, c.expectedInput);
     EXPECT_EQ(output, c.expectedOutput);
     EXPECT_EQ(console.text(), c.expectedConsole);

@@ -41,6 +41,9 @@ PLATFORM_REJECTED = "Error: Only NES movies can be converted; this movie is for 
 SAVESTATE_REJECTED = "Movies that begin with a savestate are not supported."
 NOT_AN_FM2 = "Error: The output file exists and is not an FM2 movie. Choose another output file.\n"
 OUT_OF_MEMORY = "Error: The movie has a line too long to convert. The output file is incomplete.\n"
+NOT_ENOUGH_MEMORY = (
+    "Error: Not enough memory to convert the movie. The output file is incomplete.\n"
+)
 VERSION = "Reelwright 1.1.0\n"
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 # The prompt of the shell's "pause": Windows' own, and Wine's.
@@ -59,14 +62,19 @@ class Run:
 
     def __init__(self, completed):
         self.status = completed.returncode
-        console = completed.stdout.decode("utf-8", "replace")
+        self.console = self.text(completed.stdout)
+        self.errors = self.text(completed.stderr or b"")
+
+    @staticmethod
+    def text(console):
+        console = console.decode("utf-8", "replace")
         if OPTIONS.windows:
             # A Windows console ends lines with CR LF, and "pause" adds its own prompt last.
             console = console.replace("\r\n", "\n")
             for pause in WINDOWS_PAUSES:
                 if console.endswith(pause):
                     console = console[: -len(pause)]
-        self.console = console
+        return console
 
 
 def run_tool(folder, arguments, keyboard=None, stdout=None, **popen):
@@ -86,6 +94,8 @@ def run_tool(folder, arguments, keyboard=None, stdout=None, **popen):
         )
         console.seek(0)
         completed.stdout = console.read()
+        errors.seek(0)
+        completed.stderr = errors.read()
     return Run(completed)
 
 
@@ -298,6 +308,62 @@ class EndToEnd(unittest.TestCase):
         self.assert_run(run, echoed(pipe_path, "out.fm2") + SUCCESS)
         self.assertEqual(self.read("out.fm2"), fixture("typical.fm2"))
 
+    def test_output_that_is_standard_output(self):
+        # The FM2 goes to the file or pipe that standard output is, so the console text goes to
+        # standard error, and the output holds exactly the FM2: into a file, appended onto an
+        # old FM2 (which the FM2 replaces), through a pipe, and by the file's own name.
+        self.put("in.bkm", fixture("typical.bkm"))
+        expected = fixture("typical.fm2")
+        rows = [("named file", "out.fm2", "wb")]
+        if not OPTIONS.windows:
+            rows += [("file", "/dev/stdout", "wb"), ("appended", "/dev/stdout", "ab")]
+        for name, output, mode in rows:
+            with self.subTest(name):
+                self.put("out.fm2", expected if mode == "ab" else b"")
+                with open(self.path("out.fm2"), mode) as stdout:
+                    run = run_tool(self.folder, ["in.bkm", output], stdout=stdout)
+                self.assertEqual(self.read("out.fm2"), expected)
+                self.assertEqual(run.console, "")
+                self.assertEqual(run.errors, echoed("in.bkm", output) + SUCCESS)
+                self.assertEqual(run.status, 0)
+        if OPTIONS.windows:
+            return
+        with self.subTest("pipe"):
+            completed = subprocess.run(
+                [OPTIONS.exe, "in.bkm", "/dev/stdout"], cwd=self.folder,
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            self.assertEqual(completed.stdout, expected)
+            self.assertEqual(completed.stderr.decode(), echoed("in.bkm", "/dev/stdout") + SUCCESS)
+            self.assertEqual(completed.returncode, 0)
+
+    @posix_only
+    def test_outcome_does_not_wait_for_a_stalled_pipe(self):
+        # A movie rejected in its first line, from a pipe whose writer then stalls without
+        # closing it: the outcome comes at once, without a read the translation no longer needs.
+        bkm, _ = movie_of_frames(30_000)
+        tool = subprocess.Popen(
+            [OPTIONS.exe, "/dev/stdin", "out.fm2"], cwd=self.folder, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE)
+        try:
+            try:
+                tool.stdin.write(b"StartsFromSavestate 1\n" + bkm)
+                tool.stdin.flush()
+            except BrokenPipeError:
+                pass  # the tool had what it needed and stopped reading
+            # The pipe stays open: the writer stalls for as long as the test waits.
+            status = tool.wait(timeout=30)
+            console = tool.stdout.read().decode()
+        finally:
+            tool.kill()
+            tool.wait()
+            tool.stdout.close()
+            try:
+                tool.stdin.close()
+            except BrokenPipeError:
+                pass
+        self.assertEqual(console, echoed("/dev/stdin", "out.fm2") + SAVESTATE_REJECTED)
+        self.assertEqual(status, 1)
+
     def test_closed_standard_input_does_not_hang(self):
         if OPTIONS.windows:
             self.skipTest("a closed standard input is a POSIX case")
@@ -450,6 +516,39 @@ class EndToEnd(unittest.TestCase):
             ("not enough for the line", b"GameName " + b"g" * line + b"\r\n", 60_000,
              OUT_OF_MEMORY),
         ]
+        self.check_memory_limits(cases)
+
+    @posix_only
+    def test_memory_limits_without_a_long_line(self):
+        # A movie of several reads with no long line, under limits from too little to start up
+        # to plenty: it is never said to have a long line, and once it converts under a limit
+        # it converts under every larger one (a ring or thread that can't be had falls back to
+        # the one-thread form).
+        if OPTIONS.sanitized:
+            self.skipTest("a sanitizer reserves more address space than the limit")
+        bkm, fm2 = movie_of_frames(100_000)
+        self.put("in.bkm", bkm)
+        converted = False
+        for kib in range(2_000, 32_001, 1_000):
+            with self.subTest(kib=kib):
+                def limited():
+                    resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+
+                try:
+                    run = run_tool(self.folder, ["in.bkm", "out.fm2"], preexec_fn=limited)
+                except subprocess.SubprocessError:
+                    continue  # too little to start the process at all
+                if run.status != 0 and not run.console.startswith(BANNER):
+                    continue  # too little for the program to start up
+                if converted or run.status == 0:
+                    self.assert_run(run, echoed("in.bkm", "out.fm2") + SUCCESS)
+                    self.assertEqual(self.read("out.fm2"), fm2)
+                    converted = True
+                else:
+                    self.assert_run(run, echoed("in.bkm", "out.fm2") + NOT_ENOUGH_MEMORY)
+        self.assertTrue(converted)
+
+    def check_memory_limits(self, cases):
         for name, movie, kib, outcome in cases:
             with self.subTest(name):
                 self.put("in.bkm", movie)

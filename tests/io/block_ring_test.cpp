@@ -19,7 +19,7 @@ TEST(BlockRing, RunsJobsInOrderUntilOneEnds) {
       constexpr std::size_t kEnding = 6;
       std::vector<std::size_t> ran;
       BlockRing* self = nullptr;
-      BlockRing ring(3, 100, [&](std::size_t number, char* block) {
+      BlockRing ring(3, 3, 100, [&](std::size_t number, char* block) {
         EXPECT_EQ(block, self->block(number));
         ran.push_back(number);
         if (number < kEnding) return JobEnd::more;

@@ -1,5 +1,6 @@
 // Replaces the global operator new and delete of the test program (a replacement the language
-// provides for) with ones over malloc and free that honour AllocationLimit.
+// provides for) with ones over malloc and free that honour AllocationLimit and
+// AllocationCounter.
 #include "support/allocation_limit.h"
 
 #include <cstdlib>
@@ -8,6 +9,9 @@
 
 namespace {
 thread_local std::size_t largestAllowed = std::numeric_limits<std::size_t>::max();
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
+thread_local std::size_t failingAllocation = 0;
 }  // namespace
 
 namespace reelwright::testing {
@@ -18,15 +22,54 @@ AllocationLimit::AllocationLimit(std::size_t largest) : saved_(largestAllowed) {
 
 AllocationLimit::~AllocationLimit() { largestAllowed = saved_; }
 
+AllocationCounter::AllocationCounter(std::size_t failing) {
+  counting = true;
+  allocations = 0;
+  failingAllocation = failing;
+}
+
+AllocationCounter::~AllocationCounter() {
+  counting = false;
+  failingAllocation = 0;
+}
+
+std::size_t AllocationCounter::count() const { return allocations; }
+
 }  // namespace reelwright::testing
 
-void* operator new(std::size_t size) {
-  if (size <= largestAllowed) {
+namespace {
+
+// Every form of operator new comes here, so that a sanitizer's own forms are replaced too.
+void* allocate(std::size_t size) {
+  const bool fails = counting && ++allocations == failingAllocation;
+  if (size <= largestAllowed && !fails) {
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   }
   throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+void* allocateOrNull(std::size_t size) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocateOrNull(size);
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }

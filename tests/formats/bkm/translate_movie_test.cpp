@@ -317,5 +317,47 @@ TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
   EXPECT_EQ(outputStream.str(), std::string(kHeader) + "romFilename A\r\n");
 }
 
+// Keeps what is written in memory taken beforehand, so that writing allocates nothing.
+struct ReservedSink final : io::Sink {
+  explicit ReservedSink(std::size_t room) { bytes.reserve(room); }
+  bool write(const char* data, std::size_t size) override {
+    if (bytes.size() + size > bytes.capacity()) return false;
+    bytes.append(data, size);
+    return true;
+  }
+  std::string bytes;
+};
+
+// Limits that leave no room for the rings of the threaded form: the movie is converted in the
+// one-thread form, with a smaller ring of read blocks and one write block; a limit that leaves
+// room for no ring at all is the not-enough-memory outcome, never a long line.
+TEST(TranslateMovie, RingsThatCantBeHad) {
+  std::string movie;
+  while (movie.size() < 2'000'000) movie += "|.|...R...A|........|\r\n";
+  const std::string expected = testing::translateBkm(movie).output;
+  const io::BlockShape tool;
+  const std::size_t threadedRead = tool.slots * (tool.lineRoom + tool.readBytes);
+  struct Case {
+    std::size_t limit;
+    Outcome expectedOutcome;
+  } cases[] = {
+      {threadedRead * 3 / 4, Outcome::written},
+      {tool.readBytes, Outcome::notEnoughMemory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    std::istringstream inputStream(movie);
+    io::StreamSource input(inputStream);
+    ReservedSink output(expected.size());
+    Outcome outcome = Outcome::written;
+    {
+      const testing::AllocationLimit limit(c.limit);
+      outcome = translateMovie(input, output, {});
+    }
+    EXPECT_EQ(outcome, c.expectedOutcome);
+    EXPECT_TRUE(output.bytes == (outcome == Outcome::written ? expected : ""));
+  }
+}
+
 }  // namespace
 }  // namespace reelwright::bkm
