@@ -73,6 +73,13 @@ class FrameLine {
     std::memcpy(out_ + field_, detail::kFields[buttons].data(), detail::kFieldRow);
     field_ += detail::kFieldStride;
   }
+  // Adds an empty field: a port with nothing plugged in.
+  void addEmptyField() {
+    assert(field_ + 2 <= kFrameLineRoom && "more than four fields");
+    out_[field_] = '|';
+    out_[field_ + 1] = '|';
+    field_ += 1;
+  }
 
  private:
   friend class Fm2Writer;

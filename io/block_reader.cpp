@@ -29,18 +29,22 @@ BlockReader::BlockReader(Source& input, const BlockShape& shape)
       read_(shape_.slots),
       ring_(shape_.slots, kFewestSlots, shape_.lineRoom + shape_.readBytes + kReadMargin,
             [this](std::size_t number, char* block) { return read(number, block); }) {
-  if (!ready()) return;
+  if (ready()) ring_.submit();
+}
+
+bool BlockReader::mayReadAhead() const {
   // An input that fits in the first read is converted without a thread, and without asking how
-  // many cores there are, which costs the system more than converting a short movie.
-  ring_.submit();
-  const ReadBlock& first = read_[0];
-  // A ring that had to make do with the fewest blocks is read without a thread: memory is short,
+  // many processors there are, which costs the system more than converting a short movie. A
+  // ring that had to make do with the fewest blocks is read without a thread: memory is short,
   // and a thread's stack would take more.
-  if (!shape.threaded || first.last || ring_.slots() < shape_.slots || usableProcessors() == 1) {
-    return;
-  }
-  if (!ring_.startThread()) return;
+  return ready() && shape_.threaded && !read_[0].last && ring_.slots() == shape_.slots &&
+         usableProcessors() > 1;
+}
+
+bool BlockReader::readAhead() {
+  if (!mayReadAhead() || !ring_.startThread()) return false;
   while (ring_.submitted() < ring_.slots()) ring_.submit();
+  return true;
 }
 
 JobEnd BlockReader::read(std::size_t number, char* block) {

@@ -20,8 +20,8 @@ struct ReadBlock {
   bool failed = false;  // the read failed: the block holds nothing, and nothing follows
 };
 
-// Hands out the blocks of `input` in order. The first is read at construction; if more follow
-// and the shape is threaded, a thread reads the next ones ahead into free blocks of the ring.
+// Hands out the blocks of `input` in order. The first is read at construction; once readAhead
+// is called, a thread reads the next ones ahead into free blocks of the ring.
 // A read error is reported in the block where it happened; nothing is read after it, after the
 // end of the input, or once the reader is destroyed (which stops and joins the thread).
 class BlockReader {
@@ -32,6 +32,11 @@ class BlockReader {
 
   // False when the memory for the ring could not be had.
   bool ready() const { return ring_.ready(); }
+  // True when reading ahead on a thread would pay: more follows the first block, the shape is
+  // threaded, the ring has all its blocks and the process may run on more than one processor.
+  bool mayReadAhead() const;
+  // Starts reading ahead on a thread when that would pay and a thread can be had.
+  bool readAhead();
   // True when a thread reads ahead.
   bool threaded() const { return ring_.threaded(); }
   // The bytes before every block where the end of the block before can be carried.

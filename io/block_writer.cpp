@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/block_reader.h"
+
 namespace reelwright::io {
 
 BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
@@ -12,10 +14,11 @@ BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
             [this](std::size_t number, const char* block) { return write(number, block); }) {
   // A ring that had to make do with one block is written without a thread: memory is short,
   // and a thread's stack would take more.
-  const bool fellBack = ring_.slots() < sizes_.size();
+  mayWriteBehind_ = ready() && threaded && ring_.slots() == sizes_.size();
   sizes_.resize(ring_.slots());
-  if (ready() && threaded && !fellBack) ring_.startThread();
 }
+
+bool BlockWriter::writeBehind() { return mayWriteBehind_ && ring_.startThread(); }
 
 JobEnd BlockWriter::write(std::size_t number, const char* block) {
   const std::size_t size = sizes_[number % sizes_.size()];
@@ -30,6 +33,10 @@ char* BlockWriter::hand(std::size_t size) {
   const std::size_t next = ring_.submitted();
   if (next >= sizes_.size()) ring_.waitFor(next - sizes_.size() + 1);
   return ring_.block(next);
+}
+
+void overlap(BlockReader& reader, BlockWriter& writer) {
+  if (writer.mayWriteBehind() && reader.readAhead()) writer.writeBehind();
 }
 
 }  // namespace reelwright::io

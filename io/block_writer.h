@@ -11,8 +11,11 @@
 
 namespace reelwright::io {
 
-// Takes the output in blocks and writes each to `output` with one write. After a failed write
-// failed() turns true and nothing more is written. Destroying it finishes it.
+class BlockReader;
+
+// Takes the output in blocks and writes each to `output` with one write: at once, or once
+// writeBehind is called, on a thread. After a failed write failed() turns true and nothing
+// more is written. Destroying it finishes it.
 class BlockWriter {
  public:
   BlockWriter(Sink& output, const BlockShape& shape, bool threaded);
@@ -20,7 +23,12 @@ class BlockWriter {
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
+  // `threaded` asks for a ring of the shape's blocks, to be written behind; else it has one.
   bool ready() const { return ring_.ready(); }
+  // True when the ring has the blocks for writing behind.
+  bool mayWriteBehind() const { return mayWriteBehind_; }
+  // Starts writing behind on a thread when the ring has its blocks and a thread can be had.
+  bool writeBehind();
   std::size_t blockBytes() const { return shape_.writeBytes; }
   // The block to fill first.
   char* firstBlock() const { return ring_.block(0); }
@@ -38,7 +46,13 @@ class BlockWriter {
   Sink& output_;
   BlockShape shape_;
   std::vector<std::size_t> sizes_;  // bytes handed in each slot of the ring
-  BlockRing ring_;                  // last: its thread stops before the rest is destroyed
+  bool mayWriteBehind_ = false;
+  BlockRing ring_;  // last: its thread stops before the rest is destroyed
 };
+
+// Starts the threads of a conversion once both rings are had, so that a thread's stack is never
+// taken before a ring's blocks: reading ahead and writing behind, or neither when the writer's
+// ring had to make do with one block.
+void overlap(BlockReader& reader, BlockWriter& writer);
 
 }  // namespace reelwright::io

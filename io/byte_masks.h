@@ -45,6 +45,13 @@ inline unsigned pressedButtonsScalar(const char* bytes) {
   return mask;
 }
 
+// Bit i set when byte i of the 8 at `bytes` is a "|".
+inline unsigned barsScalar(const char* bytes) {
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < kButtonBlock; ++i) mask |= unsigned{bytes[i] == '|'} << i;
+  return mask;
+}
+
 #if REELWRIGHT_VECTOR
 inline unsigned equalBytes(__m128i bytes, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
@@ -72,6 +79,11 @@ inline unsigned pressedButtonsVector(const char* bytes) {
   const __m128i field = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
   return ~equalBytes(field, '.') & 0xFF;
 }
+
+inline unsigned barsVector(const char* bytes) {
+  const __m128i field = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  return equalBytes(field, '|') & 0xFF;
+}
 #endif
 
 // The forms the translation uses.
@@ -79,10 +91,12 @@ inline unsigned pressedButtonsVector(const char* bytes) {
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsVector(bytes); }
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
+inline unsigned bars(const char* bytes) { return barsVector(bytes); }
 #else
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsScalar(bytes); }
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
+inline unsigned bars(const char* bytes) { return barsScalar(bytes); }
 #endif
 
 }  // namespace reelwright::io::masks

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 namespace reelwright::io {
 
@@ -32,13 +33,16 @@ class Sink {
 };
 
 // A Source over a stream opened in binary mode; an exception from the stream is a failed read.
+// The bytes `taken` (already read from the stream, to see what it holds) are read first.
 class StreamSource final : public Source {
  public:
-  explicit StreamSource(std::istream& input) : input_(input) {}
+  explicit StreamSource(std::istream& input, std::string_view taken = {})
+      : input_(input), taken_(taken) {}
   ReadResult read(char* bytes, std::size_t size) override;
 
  private:
   std::istream& input_;
+  std::string_view taken_;
 };
 
 // A Sink over a stream opened in binary mode; an exception from the stream is a failed write.

@@ -39,6 +39,12 @@ const std::pair<const char*, SmallForm> kButtonForms[] = {
     {"vector", pressedButtonsVector},
 #endif
 };
+const std::pair<const char*, SmallForm> kBarForms[] = {
+    {"plain", barsScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", barsVector},
+#endif
+};
 
 TEST(ByteMasks, LineFeeds) {
   std::string every(64, '\n');
@@ -92,6 +98,20 @@ TEST(ByteMasks, PressedButtons) {
     SCOPED_TRACE(c.field);
     // Bytes after the field's eight must not count: the field is followed by a "|" and more.
     checkForms(kButtonForms, c.field + "|UDLRsSBA", c.expected);
+  }
+}
+
+TEST(ByteMasks, Bars) {
+  struct Case {
+    std::string field;
+    unsigned expected;
+  } cases[] = {
+      {"........", 0}, {"|.......", 0x01}, {".......|", 0x80}, {"||||||||", 0xFF},
+      {std::string("\x7c\xfc.\0....", 8), 0x01},  // only the byte 7C itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    checkForms(kBarForms, c.field + "||||||||", c.expected);
   }
 }
 

@@ -65,6 +65,7 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
       std::istringstream stream(bytes);
       StreamSource input(stream);
       BlockReader reader(input, form);
+      reader.readAhead();
       Collector collector;
       collector.inPieces = inPieces;
       collector.goOn = goOn;
@@ -163,6 +164,7 @@ TEST(ReadLines, LongLineInPieces) {
   std::istringstream stream("a\n" + line + "\nb");
   StreamSource input(stream);
   BlockReader reader(input, kForms[1]);
+  reader.readAhead();
   Collector collector;
   collector.inPieces = true;
   EXPECT_EQ(readInto(reader, collector), ReadEnd::endOfInput);
@@ -195,6 +197,7 @@ TEST(ReadLines, ReportsAReadError) {
       std::istream stream(&buffer);
       StreamSource input(stream);
       BlockReader reader(input, form);
+      reader.readAhead();
       Collector collector;
       EXPECT_EQ(readInto(reader, collector), ReadEnd::readError);
       if (form.threaded) {

@@ -1,0 +1,38 @@
+// What a BK2 movie says before its frames: the FM2 header it gives, and how its frame lines are
+// read. All of it is read, and every refusal made, before the output is opened.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/bk2/controls.h"
+#include "formats/bk2/zip_archive.h"
+#include "formats/outcome.h"
+
+namespace reelwright::bk2 {
+
+struct Movie {
+  std::optional<std::string> emuVersion;  // from an "emuOrigin FCEUX version N" comment
+  std::string rerecordCount = "0";
+  bool pal = false;
+  std::optional<std::string> romFilename;
+  std::optional<std::string> checksum;  // the MD5 bytes, when the header has an MD5
+  std::string guid;
+  std::optional<std::string> author;
+  std::vector<std::string> comments;   // the other comment lines, as they are
+  std::vector<std::string> subtitles;  // BKM-shaped subtitle lines
+  Layout layout;
+  std::string logKey;  // the LogKey in force at the first frame, without "LogKey:"
+  ZipEntry log;        // Input Log.txt
+};
+
+// Reads everything but the frames of the movie in `archive` into `movie`. A checksum that can't
+// be decoded is reported to `warn`. Returns Outcome::written, or why the movie can't be
+// converted.
+formats::Result readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie);
+
+// The outcome of a ZipError found while reading an archive or an entry.
+formats::Outcome outcomeOf(ZipError error);
+
+}  // namespace reelwright::bk2

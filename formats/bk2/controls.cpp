@@ -1,0 +1,303 @@
+#include "formats/bk2/controls.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+
+namespace reelwright::bk2 {
+namespace {
+
+using formats::Outcome;
+using formats::Result;
+using Json = nlohmann::json;
+
+// BizHawk's gamepad buttons in the order it logs them, with the FM2 button bit of each
+// (FM2's order is Right, Left, Down, Up, Start, Select, B, A).
+struct Button {
+  std::string_view name;
+  unsigned fm2Bit;
+};
+constexpr std::array<Button, 8> kButtons = {{{"Up", 3},
+                                             {"Down", 2},
+                                             {"Left", 1},
+                                             {"Right", 0},
+                                             {"Start", 4},
+                                             {"Select", 5},
+                                             {"B", 6},
+                                             {"A", 7}}};
+constexpr std::size_t kMostPads = 4;
+
+Device deviceOf(const Json& value, std::string& otherName) {
+  if (!value.is_string()) return Device::unplugged;
+  const std::string name = value.get<std::string>();
+  if (name == "UnpluggedNES" || name == "UnpluggedFam") return Device::unplugged;
+  if (name == "ControllerNES") return Device::gamepad;
+  if (name == "FourScore") return Device::fourScore;
+  otherName = name;
+  return Device::other;
+}
+
+Device quickNesPort(const Json& value, int fourScore, std::string& otherName) {
+  if (!value.is_number_integer()) return Device::unplugged;
+  const int port = value.get<int>();
+  if (port == 0) return Device::unplugged;
+  if (port == 1) return Device::gamepad;
+  if (port == fourScore) return Device::fourScore;
+  otherName = port == 4 || port == 5 ? std::string("Arkanoid") : std::to_string(port);
+  return Device::other;
+}
+
+void readNesHawk(const Json& settings, Ports& ports) {
+  const Json& controls = settings.value("Controls", Json::object());
+  if (!controls.is_object()) return;
+  ports.known = true;
+  if (controls.value("Famicom", false)) {
+    // A Famicom's two gamepads are built in; its expansion port may hold more.
+    ports.left = ports.right = Device::gamepad;
+    if (deviceOf(controls.value("FamicomExpPort", Json()), ports.otherName) == Device::other) {
+      ports.left = Device::other;
+    }
+    return;
+  }
+  ports.left = deviceOf(controls.value("NesLeftPort", Json()), ports.otherName);
+  ports.right = deviceOf(controls.value("NesRightPort", Json()), ports.otherName);
+}
+
+void readQuickNes(const Json& settings, Ports& ports) {
+  ports.known = true;
+  if (settings.contains("Port1") || settings.contains("Port2")) {
+    ports.left = quickNesPort(settings.value("Port1", Json()), 2, ports.otherName);
+    ports.right = quickNesPort(settings.value("Port2", Json()), 3, ports.otherName);
+    return;
+  }
+  ports.left = settings.value("LeftPortConnected", false) ? Device::gamepad : Device::unplugged;
+  ports.right = settings.value("RightPortConnected", false) ? Device::gamepad : Device::unplugged;
+}
+
+// The console group and the gamepads of the core's own order.
+std::vector<std::vector<std::string>> coreGroups(std::string_view core, std::size_t pads) {
+  const bool quickNes = core == "QuickNes" || core == "quickerNES";
+  std::vector<std::vector<std::string>> groups;
+  groups.push_back(quickNes ? std::vector<std::string>{"Reset", "Power"}
+                            : std::vector<std::string>{"Power", "Reset"});
+  for (std::size_t pad = 1; pad <= pads; ++pad) {
+    std::vector<std::string> names;
+    for (const Button& button : kButtons) {
+      std::string name = "P";
+      name += static_cast<char>('0' + pad);
+      name += ' ';
+      name += button.name;
+      names.push_back(std::move(name));
+    }
+    groups.push_back(names);
+  }
+  return groups;
+}
+
+// The groups of a LogKey: "#" begins each, "|" ends each name.
+std::vector<std::vector<std::string>> groupsOf(std::string_view key) {
+  std::vector<std::vector<std::string>> groups;
+  for (char c : key) {
+    if (c == '#' || groups.empty()) groups.emplace_back(1);
+    if (c == '#') continue;
+    if (c == '|') {
+      if (!groups.back().back().empty()) groups.back().emplace_back();
+      continue;
+    }
+    groups.back().back().push_back(c);
+  }
+  for (auto& group : groups) {
+    if (!group.empty() && group.back().empty()) group.pop_back();
+  }
+  std::erase_if(groups, [](const auto& group) { return group.empty(); });
+  return groups;
+}
+
+// The sizes of the groups of a frame line: "|..|........|" has 2 and 8.
+std::vector<std::size_t> groupSizes(std::string_view line) {
+  std::vector<std::size_t> sizes;
+  std::size_t size = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] != '|') {
+      ++size;
+    } else if (size > 0) {
+      sizes.push_back(size);
+      size = 0;
+    }
+  }
+  return sizes;
+}
+
+// True when `groups` are a console group of two and gamepads of eight: the core's own shape.
+bool coreShaped(const std::vector<std::size_t>& sizes) {
+  if (sizes.size() < 2 || sizes.size() > kMostPads + 1 || sizes[0] != 2) return false;
+  return std::all_of(sizes.begin() + 1, sizes.end(), [](std::size_t s) { return s == 8; });
+}
+
+bool translated(const std::vector<std::vector<std::string>>& groups) {
+  for (const auto& group : groups) {
+    for (const std::string& name : group) {
+      if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The groups of names the frame lines are read by: the LogKey's own, or the core's where it has
+// none or has them translated into another language.
+std::vector<std::vector<std::string>> controlGroups(std::string_view logKey,
+                                                    std::string_view firstFrame,
+                                                    std::string_view core) {
+  auto groups = groupsOf(logKey);
+  std::vector<std::size_t> sizes;
+  for (const auto& group : groups) sizes.push_back(group.size());
+  if (groups.empty()) {
+    sizes = groupSizes(firstFrame);
+    return coreGroups(core, coreShaped(sizes) ? sizes.size() - 1 : 2);
+  }
+  if (translated(groups) && coreShaped(sizes)) return coreGroups(core, sizes.size() - 1);
+  return groups;
+}
+
+// The gamepad number (1 to 4) and the FM2 bit of a name such as "P2 Left"; false for others.
+bool padButton(std::string_view name, std::size_t& pad, unsigned& bit) {
+  if (name.size() < 4 || name[0] != 'P' || name[1] < '1' || name[1] > '4' || name[2] != ' ') {
+    return false;
+  }
+  pad = static_cast<std::size_t>(name[1] - '0');
+  for (const Button& button : kButtons) {
+    if (name.substr(3) == button.name) {
+      bit = button.fm2Bit;
+      return true;
+    }
+  }
+  return false;
+}
+
+Control controlOf(std::string_view name, const std::array<int, kMostPads + 1>& fieldOf) {
+  Control control;
+  std::size_t pad = 0;
+  if (name == "Power" || name == "Reset") {
+    control.kind = Control::Kind::command;
+    control.bit = name == "Power" ? 2 : 1;
+  } else if (padButton(name, pad, control.bit) && fieldOf[pad] >= 0) {
+    control.kind = Control::Kind::button;
+    control.field = fieldOf[pad];
+  }
+  return control;
+}
+
+// The gamepad of a group of one gamepad's eight buttons, each once; 0 for any other group.
+std::size_t padOfGroup(const std::vector<std::string>& group) {
+  std::size_t pad = 0;
+  unsigned bits = 0;
+  for (const std::string& name : group) {
+    std::size_t namePad = 0;
+    unsigned bit = 0;
+    if (!padButton(name, namePad, bit) || (pad != 0 && namePad != pad)) return 0;
+    pad = namePad;
+    bits |= 1U << bit;
+  }
+  return group.size() == 8 && bits == 0xFF ? pad : 0;
+}
+
+// The usual shape of the layout's frame lines, with each gamepad group's table.
+void shapeOf(const std::vector<std::vector<std::string>>& groups,
+             const std::array<int, kMostPads + 1>& fieldOf, Layout& layout) {
+  std::size_t position = 1;
+  for (const auto& group : groups) {
+    if (const std::size_t pad = padOfGroup(group); pad != 0) {
+      PadGroup pads{.position = position, .field = fieldOf[pad]};
+      for (unsigned pressed = 0; pressed < 256; ++pressed) {
+        unsigned fm2 = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+          std::size_t namePad = 0;
+          unsigned bit = 0;
+          padButton(group[i], namePad, bit);
+          if ((pressed >> i) & 1U) fm2 |= 1U << bit;
+        }
+        pads.fm2[pressed] = static_cast<std::uint8_t>(fm2);
+      }
+      layout.pads.push_back(pads);
+    } else {
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        layout.singles.emplace_back(position + i, controlOf(group[i], fieldOf));
+      }
+    }
+    position += group.size();
+    layout.separators.push_back(position++);
+  }
+  layout.length = position - 1;
+  if (!layout.separators.empty()) layout.separators.pop_back();  // the last "|" may be missing
+}
+
+}  // namespace
+
+Ports readSyncSettings(std::string_view json) try {
+  Ports ports;
+  const Json parsed = Json::parse(json.begin(), json.end(), nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("o") || !parsed["o"].is_object()) return ports;
+  const Json& settings = parsed["o"];
+  const std::string type = settings.value("$type", std::string());
+  const std::string className = type.substr(0, type.find(','));
+  if (className.ends_with("+NESSyncSettings")) {
+    readNesHawk(settings, ports);
+  } else if (className.ends_with("+QuickNESSyncSettings")) {
+    readQuickNes(settings, ports);
+  } else {
+    return ports;
+  }
+  const Json& region = settings.value("RegionOverride", Json(0));
+  if (region.is_number_integer()) ports.region = region.get<int>();
+  return ports;
+} catch (const Json::exception&) {
+  return {};  // a value of another type than the settings have
+}
+
+formats::Result makeLayout(std::string_view logKey, std::string_view firstFrame,
+                           std::string_view core, const Ports& ports, Layout& layout) {
+  if (ports.left == Device::other || ports.right == Device::other) {
+    return {Outcome::controlRejected, ports.otherName};
+  }
+  const auto groups = controlGroups(logKey, firstFrame, core);
+  std::vector<std::string> names;
+  for (const auto& group : groups) names.insert(names.end(), group.begin(), group.end());
+  std::size_t mostPad = 0;
+  for (const std::string& name : names) {
+    std::size_t pad = 0;
+    unsigned bit = 0;
+    if (name != "Power" && name != "Reset" && !padButton(name, pad, bit)) {
+      return {Outcome::controlRejected, name};
+    }
+    mostPad = std::max(mostPad, pad);
+  }
+  // Gamepad n's FM2 field, or none: with a Four Score FM2 takes port 0's first pad, port 1's
+  // first, port 0's second, port 1's second (BizHawk's P1, P3, P2, P4); else the first plugged
+  // port holds P1.
+  std::array<int, kMostPads + 1> fieldOf{-1, -1, -1, -1, -1};
+  layout.fourScore = ports.known
+                         ? ports.left == Device::fourScore || ports.right == Device::fourScore
+                         : mostPad > 2;
+  if (layout.fourScore) {
+    layout.plugged.assign(4, true);
+    fieldOf = {-1, 0, 2, 1, 3};
+  } else {
+    const bool left = ports.known ? ports.left == Device::gamepad : mostPad >= 1;
+    const bool right = ports.known ? ports.right == Device::gamepad : mostPad >= 2;
+    layout.plugged = {left, right};
+    int pad = 1;
+    for (int field = 0; field < 2; ++field) {
+      if (layout.plugged[static_cast<std::size_t>(field)])
+        fieldOf[static_cast<std::size_t>(pad++)] = field;
+    }
+  }
+  layout.controls.clear();
+  for (const std::string& name : names) layout.controls.push_back(controlOf(name, fieldOf));
+  shapeOf(groups, fieldOf, layout);
+  return {};
+}
+
+}  // namespace reelwright::bk2

@@ -1,0 +1,63 @@
+// What a BK2 movie's frame lines hold: the consoles's ports from its sync settings, and its
+// LogKey's controls, each turned into an FM2 command bit or a button of an FM2 gamepad field.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/outcome.h"
+
+namespace reelwright::bk2 {
+
+// What is plugged into a port of the console.
+enum class Device { unplugged, gamepad, fourScore, other };
+
+struct Ports {
+  bool known = false;  // read from the sync settings; else the LogKey's gamepads decide
+  Device left = Device::unplugged, right = Device::unplugged;
+  std::string otherName;  // the device FM2 can't carry, as the settings name it
+  int region = 0;         // 0 default, 1 NTSC, 2 PAL, 3 Dendy
+};
+
+// The ports and region of NesHawk's or QuickNES's SyncSettings.json; unknown for any other
+// text, or one that is not JSON.
+Ports readSyncSettings(std::string_view json);
+
+// One control of a frame line, in the LogKey's order.
+struct Control {
+  enum class Kind { command, button, dropped } kind = Kind::dropped;
+  unsigned bit = 0;  // the FM2 command bit, or the FM2 button bit of the field
+  int field = 0;     // the FM2 field of a button
+};
+
+// A gamepad's eight buttons logged side by side, as every core logs them: read at once.
+struct PadGroup {
+  std::size_t position = 0;             // of its first button in a frame line of the usual shape
+  int field = -1;                       // its FM2 field, or -1 on an unplugged port
+  std::array<std::uint8_t, 256> fm2{};  // FM2's buttons for each set of the group's pressed ones
+};
+
+// How the frame lines of a movie become FM2 frame lines.
+struct Layout {
+  std::vector<Control> controls;  // every control of the LogKey, in order
+  std::vector<bool> plugged;      // each FM2 field: a gamepad's, or empty
+  bool fourScore = false;
+  // The usual shape of a frame line, read without walking it: "|", the LogKey's groups each
+  // followed by "|", no other "|" among them.
+  std::size_t length = 0;               // bytes of such a line up to its last control
+  std::vector<std::size_t> separators;  // the positions of its "|" between groups
+  std::vector<PadGroup> pads;           // its gamepad groups
+  std::vector<std::pair<std::size_t, Control>> singles;  // its other controls, by position
+};
+
+// The layout of a movie whose LogKey is `logKey` (without "LogKey:"), whose first frame line is
+// `firstFrame` (empty without frames) and whose core is `core`, on `ports`. A control or a
+// device FM2 can't carry is refused, with its name.
+formats::Result makeLayout(std::string_view logKey, std::string_view firstFrame,
+                           std::string_view core, const Ports& ports, Layout& layout);
+
+}  // namespace reelwright::bk2

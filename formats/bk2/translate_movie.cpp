@@ -1,0 +1,199 @@
+#include "formats/bk2/translate_movie.h"
+
+#include <array>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "fm2/fm2_writer.h"
+#include "formats/bkm/subtitle_line.h"
+#include "io/block_reader.h"
+#include "io/block_writer.h"
+#include "io/byte_masks.h"
+#include "io/read_lines.h"
+
+namespace reelwright::bk2 {
+namespace {
+
+using formats::Outcome;
+
+constexpr std::string_view kLogKey = "LogKey:";
+
+struct FrameState {
+  const Movie& movie;
+  const formats::WarningHandler& warn;
+  bool seenFrame = false;
+  bool warnedUnplugged = false;
+  std::optional<Outcome> ended;
+};
+
+// What a frame line presses: FM2's command bits, each field's buttons, and whether a gamepad on
+// an unplugged port presses any.
+struct Pressed {
+  unsigned command = 0;
+  std::array<std::uint8_t, fm2::kMostGamepads> buttons{};
+  bool dropped = false;
+};
+
+void press(const Control& control, Pressed& pressed) {
+  if (control.kind == Control::Kind::command) pressed.command |= control.bit;
+  if (control.kind == Control::Kind::button) {
+    pressed.buttons[static_cast<std::size_t>(control.field)] |=
+        static_cast<std::uint8_t>(1U << control.bit);
+  }
+  pressed.dropped = pressed.dropped || control.kind == Control::Kind::dropped;
+}
+
+// Reads a line of the usual shape at the layout's fixed positions, each gamepad's eight buttons
+// at once; false when the line is not of that shape.
+bool readUsualShape(std::string_view line, const Layout& layout, Pressed& pressed) {
+  if (line.size() < layout.length) return false;
+  for (const std::size_t separator : layout.separators) {
+    if (line[separator] != '|') return false;
+  }
+  for (const auto& [position, control] : layout.singles) {
+    const char c = line[position];
+    if (c == '|') return false;
+    if (c != '.') press(control, pressed);
+  }
+  for (const PadGroup& pad : layout.pads) {
+    const char* const field = line.data() + pad.position;
+    if (io::masks::bars(field) != 0) return false;
+    const std::uint8_t fm2 = pad.fm2[io::masks::pressedButtons(field)];
+    if (pad.field >= 0) {
+      pressed.buttons[static_cast<std::size_t>(pad.field)] |= fm2;
+    } else {
+      pressed.dropped = pressed.dropped || fm2 != 0;
+    }
+  }
+  return true;
+}
+
+// Reads a line by BizHawk's playback rule: the LogKey's controls in order, each the next
+// character of the line that is not "|", pressed unless it is "."; false when the line ends
+// first.
+bool readByWalking(std::string_view line, const Layout& layout, Pressed& pressed) {
+  std::size_t at = 1;
+  for (const Control& control : layout.controls) {
+    while (at < line.size() && line[at] == '|') ++at;
+    if (at >= line.size()) return false;
+    if (line[at++] != '.') press(control, pressed);
+  }
+  return true;
+}
+
+// Converts one frame line; false when it is shorter than the LogKey. A line of the usual shape
+// reads the same both ways; it is only read faster.
+bool convertFrameLine(std::string_view line, fm2::Fm2Writer& output, FrameState& state) {
+  const Layout& layout = state.movie.layout;
+  Pressed pressed;
+  if (!readUsualShape(line, layout, pressed)) {
+    pressed = Pressed();
+    if (!readByWalking(line, layout, pressed)) return false;
+  }
+  if (pressed.dropped && !state.warnedUnplugged) {
+    state.warnedUnplugged = true;
+    state.warn(formats::Warning::gamepadUnplugged);
+  }
+  fm2::FrameLine frame = output.beginFrameLine(pressed.command);
+  for (std::size_t field = 0; field < layout.plugged.size(); ++field) {
+    if (layout.plugged[field]) {
+      frame.addGamepad(pressed.buttons[field]);
+    } else {
+      frame.addEmptyField();
+    }
+  }
+  output.endFrameLine(frame);
+  return true;
+}
+
+void writeHeader(const Movie& movie, fm2::Fm2Writer& output) {
+  output.writeLine(fm2::kFm2FirstLine);
+  if (movie.emuVersion) output.writeKeyLine("emuVersion", *movie.emuVersion);
+  output.writeKeyLine("rerecordCount", movie.rerecordCount);
+  output.writeKeyLine("palFlag", movie.pal ? "1" : "0");
+  if (movie.romFilename) output.writeKeyLine("romFilename", *movie.romFilename);
+  if (movie.checksum) output.writeChecksumLine(*movie.checksum);
+  output.writeKeyLine("guid", movie.guid);
+  const Layout& layout = movie.layout;
+  output.writeKeyLine("fourscore", layout.fourScore ? "1" : "0");
+  output.writeKeyLine("port0", layout.fourScore || layout.plugged[0] ? "1" : "0");
+  output.writeKeyLine("port1", layout.fourScore || layout.plugged[1] ? "1" : "0");
+  output.writeKeyLine("port2", "0");
+  if (movie.author) output.writeKeyLine("comment author", *movie.author);
+  for (const std::string& comment : movie.comments) output.writeKeyLine("comment", comment);
+  for (const std::string& subtitle : movie.subtitles) {
+    bkm::convertSubtitleLine(subtitle, output);
+    output.write(fm2::kLineEnd);
+  }
+}
+
+// A LogKey line after the first frame line that names other controls: the frames after it
+// would be read otherwise than BizHawk reads them, by the last LogKey of the log.
+bool logKeyHolds(std::string_view line, FrameState& state) {
+  if (!state.seenFrame || line.substr(kLogKey.size()) == state.movie.logKey) return true;
+  state.ended = Outcome::logKeyChanged;
+  return false;
+}
+
+io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, FrameState& state) {
+  const auto translateLine = [&](std::string_view line) {
+    if (line.starts_with('|')) {
+      state.seenFrame = true;
+      if (!convertFrameLine(line, output, state)) {
+        state.ended = Outcome::frameLineTooShort;
+        return false;
+      }
+      return output.good();
+    }
+    return !line.starts_with(kLogKey) || logKeyHolds(line, state);
+  };
+  // A long frame line is converted from its start; a long LogKey line is gathered to be
+  // compared; any other long line is skipped, as every line but these is.
+  const auto takesInPieces = [&](std::string_view start) {
+    if (start.starts_with('|')) translateLine(start);
+    return !start.starts_with(kLogKey);
+  };
+  const auto skipPiece = [&](std::string_view, bool) { return output.good() && !state.ended; };
+  return io::readLines(reader, io::CtrlZ::isText, translateLine, takesInPieces, skipPiece);
+}
+
+}  // namespace
+
+Outcome translateMovie(ZipArchive& archive, const Movie& movie, io::Sink& output,
+                       const formats::WarningHandler& warn, const io::BlockShape& shape) {
+  FrameState state{.movie = movie,
+                   .warn = warn,
+                   .seenFrame = false,
+                   .warnedUnplugged = false,
+                   .ended = std::nullopt};
+  io::ReadEnd end = io::ReadEnd::endOfInput;
+  bool written = true;
+  bool damaged = false;
+  try {
+    EntrySource log(archive, movie.log);
+    if (!log.ready()) return outcomeOf(log.error());
+    {
+      io::BlockReader reader(log, shape);
+      io::BlockWriter writer(output, shape, reader.mayReadAhead());
+      if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
+      io::overlap(reader, writer);
+      fm2::Fm2Writer fm2(writer);
+      writeHeader(movie, fm2);
+      end = translateFrames(reader, fm2, state);
+      fm2.finish();
+      writer.finish();
+      written = !writer.failed();
+    }  // the reader's thread stops before the log is asked how it ended
+    damaged = log.damaged();
+  } catch (const std::bad_alloc&) {
+    return Outcome::notEnoughMemory;
+  }
+  if (!written) return Outcome::writeFailed;
+  if (end == io::ReadEnd::readError) return damaged ? Outcome::logDamaged : Outcome::readFailed;
+  if (end == io::ReadEnd::outOfMemory) return Outcome::lineTooLong;
+  return state.ended.value_or(Outcome::written);
+}
+
+}  // namespace reelwright::bk2

@@ -1,0 +1,33 @@
+// A file read at any offset, for a movie format kept in an archive: the front end opens the file
+// and hands the conversion this, as it hands a plain movie a Source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+
+namespace reelwright::io {
+
+class RandomAccess {
+ public:
+  virtual ~RandomAccess() = default;
+  // The file's size in bytes.
+  virtual std::uint64_t size() const = 0;
+  // Reads exactly `size` bytes at `offset` into `bytes`; false when they can't all be read.
+  // Never throws.
+  virtual bool readAt(std::uint64_t offset, char* bytes, std::size_t size) = 0;
+};
+
+// RandomAccess over a stream opened in binary mode on a file that can seek.
+class StreamRandomAccess final : public RandomAccess {
+ public:
+  explicit StreamRandomAccess(std::istream& input);
+  std::uint64_t size() const override { return size_; }
+  bool readAt(std::uint64_t offset, char* bytes, std::size_t size) override;
+
+ private:
+  std::istream& input_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace reelwright::io
