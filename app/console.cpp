@@ -11,11 +11,12 @@ namespace {
 constexpr const char* kRule = "------------------------------------------------------------";
 
 constexpr const char* kUsage =
-    "Converts a BizHawk movie of an NES game (.bkm) into an FCEUX movie (.fm2).\n"
+    "Converts a BizHawk movie of an NES game (.bk2, .tasproj or .bkm) into an FCEUX movie\n"
+    "(.fm2). The format is told by the movie's first bytes.\n"
     "\n"
     "Usage:\n"
-    "  reelwright INPUT.bkm OUTPUT.fm2   writes OUTPUT.fm2\n"
-    "  reelwright INPUT.bkm              writes INPUT.bkm.fm2 beside the movie\n"
+    "  reelwright INPUT.bk2 OUTPUT.fm2   writes OUTPUT.fm2 (from a .bkm or .tasproj too)\n"
+    "  reelwright INPUT.bk2              writes INPUT.bk2.fm2 beside the movie\n"
     "  reelwright                        asks for the input and the output path\n"
     "  reelwright --help | -h | --version\n"
     "\n"

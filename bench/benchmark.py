@@ -8,7 +8,11 @@ fields, and with four as BizHawk writes them, the last two empty), then:
      `cp in.bkm copy.bkm`, once each per hyperfine call in rotating order, and prints the medians
      of wall, user and system time and the medians of the per-round ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
-  3. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
+  3. converts the largest two-field movie into its BK2 twin (bench/bkm_to_bk2.py) and times
+     `reelwright in.bk2 out.fm2` against `unzip -p in.bk2 "Input Log.txt" > log.txt` (nearly all
+     of which is inflating), on every core and on one (`taskset -c 0`), with its peak memory,
+     and the example movie as BK2 against the example as BKM;
+  4. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
      number of digits, a copied line), per megabyte, each in turns with the typical movie (the
      largest with four fields), so that its ratio to the typical movie's time per megabyte is
      the median of per-round ratios, with the peak memory of each against the line's length.
@@ -35,6 +39,9 @@ RATIO_TARGET = 1.5
 FLOOR_TARGET = 1.15
 MEMORY_TARGET_KIB = 8 * 1024
 HOSTILE_TARGET = 3.0
+BK2_TARGET = 1.0
+BK2_ONE_CORE_TARGET = 1.3
+BK2_MEMORY_TARGET_KIB = 16 * 1024
 
 
 def sh(command, **kwargs):
@@ -89,7 +96,7 @@ def compared(commands, work, runs):
     once each per round, every run after `rm` and `sync` so that none pays for another's
     write-back."""
     names = list(commands)
-    prepare = "rm -f out.fm2 floor.fm2 copy.bkm; sync"
+    prepare = "rm -f out.fm2 floor.fm2 copy.bkm log.txt; sync"
     hyperfine_times(list(commands.values()), work, prepare=prepare)  # warm the page cache
     times = {name: [] for name in names}
     for i in range(runs):
@@ -115,6 +122,38 @@ HOSTILE_LINES = [
     ("MD5 line", b"MD5 ", b"0123456789abcdef", b"ab", False),
     ("copied line", b"", b"x", b"b", True),
 ]
+
+
+def bk2_section(converter, movie, frames, work, runs):
+    """The BK2 rows: the BK2 twin of `movie` against unzip -p, on every core and on one, and
+    the example as BK2 against the example as BKM. Returns the ratios to judge."""
+    bk2 = os.path.join(work, "movie.bk2")
+    sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), movie, bk2])
+    unzip = "unzip -p %s 'Input Log.txt' > log.txt" % bk2
+    convert = "%s %s out.fm2 </dev/null >/dev/null" % (converter, bk2)
+    rows = {}
+    for label, prefix in (("every core", ""), ("one core", "taskset -c 0 ")):
+        rows[label] = compared({"reelwright": prefix + convert, "unzip": prefix + unzip},
+                               work, runs)
+    memory = peak_memory_kib([converter, bk2, os.path.join(work, "out.fm2")], work)
+    example = compared({
+        "bk2": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
+                                                        os.path.join(ROOT, "examples", "demo_run.bk2")),
+        "bkm": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
+                                                        os.path.join(ROOT, "examples", "demo_run.bkm")),
+    }, work, runs)
+    lines = ["", "| BK2 (%s frames, %.0f MB compressed) | reelwright | unzip -p | against unzip -p |"
+             " peak memory |" % (format(frames, ","), os.path.getsize(bk2) / 1e6),
+             "|---|---|---|---|---|"]
+    for label, medians in rows.items():
+        lines.append("| %s | %.3f s | %.3f s | %.2f | %.1f MiB |" % (
+            label, medians["reelwright"][0][0], medians["unzip"][0][0], medians["unzip"][1],
+            memory / 1024))
+    to_bkm = example["bkm"][1]
+    lines.append("| example as BK2, against the example as BKM | %.2f ms | | %.2f | |" % (
+        example["bk2"][0][0] * 1000, to_bkm))
+    os.remove(bk2)
+    return lines, (rows["every core"]["unzip"][1], rows["one core"]["unzip"][1], memory, to_bkm)
 
 
 def write_hostile(path, start, repeated, end, megabytes):
@@ -181,6 +220,9 @@ def main():
                 print("| %s frames, %d fields | %.0f MB | %s | %.2f | %.2f | %.1f MiB |"
                       % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor, to_cp,
                          memory / 1024))
+                if fields == 2 and frames == max(options.frames):
+                    bk2_lines, bk2_ratios = bk2_section(converter, movie, frames, work,
+                                                        options.runs)
                 # The largest movie with four fields is the typical movie the long lines are
                 # timed against.
                 if fields == 4 and frames == max(options.frames):
@@ -188,6 +230,7 @@ def main():
                 else:
                     os.remove(movie)
 
+        print("\n".join(bk2_lines))
         _, frames, megabytes, conv, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
         print()
@@ -235,6 +278,14 @@ def main():
         print("- hostile lines (subtitle of spaces, copied line) at most %.0f times slower per MB: %s, %s" % (
             HOSTILE_TARGET, ", ".join("%.2f" % r for r in hostile_ratios),
             "met" if max(hostile_ratios) <= HOSTILE_TARGET else "NOT met"))
+        every, one, bk2_memory, example = bk2_ratios
+        print("- BK2 in at most %.1f times unzip -p on every core: %.2f, %s; on one core at most "
+              "%.1f: %.2f, %s" % (BK2_TARGET, every, "met" if every <= BK2_TARGET else "NOT met",
+                                  BK2_ONE_CORE_TARGET, one,
+                                  "met" if one <= BK2_ONE_CORE_TARGET else "NOT met"))
+        print("- BK2 peak memory under 16 MiB: %.1f MiB, %s" % (
+            bk2_memory / 1024, "met" if bk2_memory < BK2_MEMORY_TARGET_KIB else "NOT met"))
+        print("- the example as BK2 no slower than as BKM: %.2f" % example)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

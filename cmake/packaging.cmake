@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 set(CPACK_PACKAGE_VENDOR "the Reelwright developers")
 set(CPACK_PACKAGE_CONTACT "the Reelwright developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert BizHawk NES movies (.bkm) into FCEUX movies (.fm2)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert BizHawk NES movies (.bk2, .bkm) into FCEUX movies (.fm2)")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Reelwright converts a tool-assisted movie recorded with the BizHawk emulator"
   "for the Nintendo Entertainment System (a .bkm file) into a movie for the FCEUX"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <string>
 
 namespace reelwright::io {
 
@@ -18,7 +19,9 @@ class RandomAccess {
   virtual bool readAt(std::uint64_t offset, char* bytes, std::size_t size) = 0;
 };
 
-// RandomAccess over a stream opened in binary mode on a file that can seek.
+// RandomAccess over a stream opened in binary mode on a file that can seek. A file of at most
+// kWholeFileBytes is read whole at once: its small reads would each cost a seek and a read of
+// the stream's own buffer, more than the movie's conversion.
 class StreamRandomAccess final : public RandomAccess {
  public:
   explicit StreamRandomAccess(std::istream& input);
@@ -28,6 +31,9 @@ class StreamRandomAccess final : public RandomAccess {
  private:
   std::istream& input_;
   std::uint64_t size_ = 0;
+  std::string whole_;  // the file, when it is small
 };
+
+inline constexpr std::uint64_t kWholeFileBytes = std::uint64_t{1} << 20;
 
 }  // namespace reelwright::io

@@ -69,7 +69,9 @@ ZipError readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& log
                       std::string& firstFrame) {
   EntrySource source(archive, log);
   if (!source.ready()) return source.error();
-  io::BlockReader reader(source, {.readBytes = std::size_t{64} << 10, .threaded = false});
+  // The LogKey and the first frame line are in the log's first kilobytes.
+  io::BlockReader reader(source,
+                         {.readBytes = std::size_t{16} << 10, .slots = 2, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
   const io::ReadEnd end = io::readLines(reader, io::CtrlZ::isText, [&](std::string_view line) {
     if (line.starts_with('|')) {

@@ -211,14 +211,14 @@ void shapeOf(const std::vector<std::vector<std::string>>& groups,
   for (const auto& group : groups) {
     if (const std::size_t pad = padOfGroup(group); pad != 0) {
       PadGroup pads{.position = position, .field = fieldOf[pad]};
+      std::array<unsigned, 8> bits{};
+      for (std::size_t i = 0; i < 8; ++i) {
+        std::size_t namePad = 0;
+        padButton(group[i], namePad, bits[i]);
+      }
       for (unsigned pressed = 0; pressed < 256; ++pressed) {
         unsigned fm2 = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-          std::size_t namePad = 0;
-          unsigned bit = 0;
-          padButton(group[i], namePad, bit);
-          if ((pressed >> i) & 1U) fm2 |= 1U << bit;
-        }
+        for (std::size_t i = 0; i < 8; ++i) fm2 |= ((pressed >> i) & 1U) << bits[i];
         pads.fm2[pressed] = static_cast<std::uint8_t>(fm2);
       }
       layout.pads.push_back(pads);

@@ -502,7 +502,7 @@ class EndToEnd(unittest.TestCase):
                 run = run_tool(self.folder, [spelling])
                 self.assertEqual(run.status, 0)
                 self.assertTrue(run.console.startswith(VERSION + "Converts a BizHawk movie"))
-                for part in ["INPUT.bkm OUTPUT.fm2", "INPUT.bkm.fm2", "Exit status: 0",
+                for part in ["INPUT.bk2 OUTPUT.fm2", "INPUT.bk2.fm2", ".bkm", ".tasproj", "Exit status: 0",
                              "1 for every other outcome", "README"]:
                     self.assertIn(part, run.console)
                 self.assertNotIn("Input file:", run.console)
