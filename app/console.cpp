@@ -1,9 +1,14 @@
 #include "app/console.h"
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <system_error>
 
 #include "app/platform.h"
+#include "text/text_helpers.h"
 
 namespace reelwright::app {
 namespace {
@@ -18,6 +23,8 @@ constexpr const char* kUsage =
     "  reelwright INPUT.bk2 OUTPUT.fm2   writes OUTPUT.fm2 (from a .bkm or .tasproj too)\n"
     "  reelwright INPUT.bk2              writes INPUT.bk2.fm2 beside the movie\n"
     "  reelwright                        asks for the input and the output path\n"
+    "  reelwright MOVIE MOVIE...         converts each movie as with one path, when the\n"
+    "                                    second is an existing .bk2, .tasproj or .bkm file\n"
     "  reelwright --help | -h | --version\n"
     "\n"
     "A movie dropped on the program is converted as with one path. An existing output file\n"
@@ -27,6 +34,9 @@ constexpr const char* kUsage =
     "Exit status: 0 when the output file was written successfully (warnings about the ROM\n"
     "checksum included), 1 for every other outcome.\n"
     "Every message and what to do about it: the table \"Console messages\" in the README.\n";
+
+// The names of the movies the tool converts.
+constexpr std::array<std::string_view, 3> kMovieExtensions = {".bkm", ".bk2", ".tasproj"};
 
 // The only argument, when there is exactly one.
 std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
@@ -59,6 +69,18 @@ void printBanner() {
 bool asksForUsage(int argumentCount, const char* const* arguments) {
   const std::string_view only = onlyArgument(argumentCount, arguments);
   return only == "--help" || only == "-h" || (kSlashAsksForHelp && only == "/?");
+}
+
+bool takesEveryArgumentAsMovie(int argumentCount, const char* const* arguments) {
+  if (argumentCount < 3) return false;
+  const std::string_view second = arguments[2];
+  const bool movieName = std::any_of(
+      kMovieExtensions.begin(), kMovieExtensions.end(), [&](std::string_view extension) {
+        return second.size() > extension.size() &&
+               text::startsWithNoCase(extension, second.substr(second.size() - extension.size()));
+      });
+  std::error_code error;
+  return movieName && std::filesystem::is_regular_file(pathFromText(arguments[2]), error);
 }
 
 bool asksForVersion(int argumentCount, const char* const* arguments) {

@@ -22,6 +22,11 @@ void printUsage();
 // Writes "Reelwright " and the version the build was made as, such as "Reelwright 1.1.0".
 void printVersion();
 
+// True when every argument is a movie, dropped on the program together: two or more, and the
+// second names an existing regular file whose name ends in ".bkm", ".bk2" or ".tasproj" in any
+// letter case, so it can't be meant as the output. Any other call keeps its meaning.
+bool takesEveryArgumentAsMovie(int argumentCount, const char* const* arguments);
+
 // With at least one argument after the program name, returns the first and echoes it after
 // "Input file: "; otherwise prompts "Input file: " and returns the next whitespace-delimited
 // word from standard input (empty when the input ends first).

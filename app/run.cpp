@@ -50,23 +50,69 @@ bool namesOtherFile(const std::string& outputPath) {
   return std::string_view(start, static_cast<std::size_t>(existing.gcount())) != fm2::kFm2FirstLine;
 }
 
-// Obtains the paths, refuses an output that would destroy a file, and converts the movie.
-formats::Result convertAsAsked(int argumentCount, const char* const* arguments) {
-  // Where the output is standard output itself (`reelwright run.bkm /dev/stdout > run.fm2`, or
-  // a pipe), the console text goes to standard error, so the output holds the FM2 alone.
-  if (namesStandardOutput(outputPathInArguments(argumentCount, arguments))) {
-    consoleToStandardError();
-  }
-  printBanner();
-  const std::string inputPath = obtainInputPath(argumentCount, arguments);
-  const std::string outputPath = obtainOutputPath(argumentCount, arguments);
-  if (argumentCount < 2 && namesStandardOutput(outputPath)) consoleToStandardError();
-
+// Refuses an output that would destroy a file, or converts the movie.
+formats::Result convertGuarded(const std::string& inputPath, const std::string& outputPath) {
   if (namesSameFile(inputPath, outputPath)) return {formats::Outcome::outputIsInput};
   if (namesOtherFile(outputPath)) return {formats::Outcome::outputIsOtherFile};
   // What the console shows so far is shown before a long conversion starts.
   std::cout.flush();
   return convertFiles(inputPath, outputPath);
+}
+
+// Prints the outcome of `convert`; memory that can't be had for a path, a file's buffer or a
+// thread is an outcome like every other. True when the movie was written successfully.
+template <class Convert>
+bool printOutcome(Convert&& convert) {
+  try {
+    const formats::Result result = convert();
+    std::cout << messageFor(result);
+    return result.outcome == formats::Outcome::written;
+  } catch (const std::bad_alloc&) {
+    std::cout << messageFor(formats::Outcome::notEnoughMemory);
+    return false;
+  }
+}
+
+// Obtains the paths and converts the one movie.
+bool convertAsAsked(int argumentCount, const char* const* arguments) {
+  return printOutcome([&] {
+    printBanner();
+    const std::string inputPath = obtainInputPath(argumentCount, arguments);
+    const std::string outputPath = obtainOutputPath(argumentCount, arguments);
+    if (argumentCount < 2 && namesStandardOutput(outputPath)) consoleToStandardError();
+    return convertGuarded(inputPath, outputPath);
+  });
+}
+
+// Converts every argument as a movie, each into its own output by the one-path rule, one after
+// the other whatever became of the one before. True when every movie was written.
+bool convertEveryMovie(int argumentCount, const char* const* arguments) {
+  printBanner();
+  int written = 0;
+  for (int movie = 1; movie < argumentCount; ++movie) {
+    const char* const single[] = {arguments[0], arguments[movie]};
+    written += printOutcome([&] {
+      const std::string inputPath = obtainInputPath(2, single);
+      return convertGuarded(inputPath, obtainOutputPath(2, single));
+    });
+  }
+  std::cout << "Converted " << written << " of " << argumentCount - 1 << " movies.\n";
+  return written == argumentCount - 1;
+}
+
+// Converts the one movie the arguments or the prompts name, or every movie dropped together.
+bool convertAsArgumentsSay(int argumentCount, const char* const* arguments) {
+  const bool everyMovie = takesEveryArgumentAsMovie(argumentCount, arguments);
+  // Where an output is standard output itself (`reelwright run.bkm /dev/stdout > run.fm2`, or a
+  // pipe), the console text goes to standard error, so the output holds the FM2 alone.
+  bool onStandardOutput = namesStandardOutput(outputPathInArguments(argumentCount, arguments));
+  for (int movie = 1; everyMovie && movie < argumentCount; ++movie) {
+    const char* const single[] = {arguments[0], arguments[movie]};
+    onStandardOutput = onStandardOutput || namesStandardOutput(outputPathInArguments(2, single));
+  }
+  if (onStandardOutput) consoleToStandardError();
+  return everyMovie ? convertEveryMovie(argumentCount, arguments)
+                    : convertAsAsked(argumentCount, arguments);
 }
 
 }  // namespace
@@ -81,19 +127,14 @@ int runReelwright(int argumentCount, const char* const* arguments) {
     printVersion();
     return EXIT_SUCCESS;
   }
-
-  // Memory that can't be had for a path, a file's buffer or a thread ends the run with its
-  // message, like every other outcome.
-  formats::Result result{formats::Outcome::notEnoughMemory};
+  bool written = false;
   try {
-    result = convertAsAsked(argumentCount, arguments);
-    std::cout << messageFor(result);
+    written = convertAsArgumentsSay(argumentCount, arguments);
   } catch (const std::bad_alloc&) {
-    result = {formats::Outcome::notEnoughMemory};
-    std::cout << messageFor(result.outcome);
+    std::cout << messageFor(formats::Outcome::notEnoughMemory);
   }
   waitForKeyPress();
-  return result.outcome == formats::Outcome::written ? EXIT_SUCCESS : EXIT_FAILURE;
+  return written ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace reelwright::app

@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/allocation_limit.h"
 #include "support/translation.h"
@@ -48,9 +49,45 @@ std::string contents(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// Every allocation of a whole run in the calling thread, failed in turn (the paths, the file
-// streams, the rings' bookkeeping, the threads): the run reports that memory is short, or
-// converts where the allocation had a fallback, and never ends in std::terminate.
+constexpr std::string_view kNotEnoughMemory =
+    "Error: Not enough memory to convert the movie. The output file is incomplete.\n";
+
+// Runs the tool on `arguments` once to count its allocations in the calling thread, then once
+// for each of them failing: the run reports that memory is short, or converts where the
+// allocation had a fallback (each output then holds `expected`, and the console ends in
+// `success`), and never ends in std::terminate.
+void failEveryAllocation(const std::vector<const char*>& arguments,
+                         const std::vector<std::filesystem::path>& outputs,
+                         const std::string& expected, std::string_view success) {
+  FixedConsole console;
+  const int count = static_cast<int>(arguments.size());
+  std::size_t allocations = 0;
+  {
+    const testing::AllocationCounter counter;
+    ASSERT_EQ(runReelwright(count, arguments.data()), 0);
+    allocations = counter.count();
+  }
+  ASSERT_GT(allocations, 10u);
+  for (std::size_t failing = 1; failing <= allocations; ++failing) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << failing << " of " << allocations);
+    for (const auto& output : outputs) std::filesystem::remove(output);
+    console.clear();
+    int status = 0;
+    {
+      const testing::AllocationCounter counter(failing);
+      status = runReelwright(count, arguments.data());
+    }
+    if (status == 0) {
+      EXPECT_TRUE(console.text().ends_with(success)) << console.text();
+      for (const auto& output : outputs) EXPECT_TRUE(contents(output) == expected);
+    } else {
+      EXPECT_NE(console.text().find(kNotEnoughMemory), std::string_view::npos) << console.text();
+    }
+  }
+}
+
+// Every allocation failed in turn (the paths, the file streams, the rings' bookkeeping, the
+// threads), converting one movie into a named output and two movies dropped together.
 TEST(RunReelwright, EveryFailedAllocationIsAnOutcome) {
   // No keyboard: the final wait returns at once.
   ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
@@ -60,37 +97,20 @@ TEST(RunReelwright, EveryFailedAllocationIsAnOutcome) {
   std::string movie = "GameName Allocations\r\nMD5 d41d8cd98f00b204e9800998ecf8427e\r\n";
   while (movie.size() < 1'500'000) movie += "|.|...R...A|........|\r\n";  // reads on a thread
   const std::string expected = testing::translateBkm(movie).output;
-  const std::filesystem::path input = folder / "in.bkm", output = folder / "out.fm2";
-  std::ofstream(input, std::ios::binary) << movie;
-  const std::string inputText = input.string(), outputText = output.string();
-  const char* const arguments[] = {"reelwright", inputText.c_str(), outputText.c_str()};
-  constexpr std::string_view kSuccess = "Output file written successfully.\n";
-  constexpr std::string_view kNotEnoughMemory =
-      "Error: Not enough memory to convert the movie. The output file is incomplete.\n";
-
-  FixedConsole console;
-  std::size_t allocations = 0;
+  const std::string first = (folder / "first.bkm").string(),
+                    second = (folder / "second.bkm").string();
+  std::ofstream(first, std::ios::binary) << movie;
+  std::ofstream(second, std::ios::binary) << movie;
+  const std::string output = (folder / "out.fm2").string();
   {
-    const testing::AllocationCounter counter;
-    ASSERT_EQ(runReelwright(3, arguments), 0);
-    allocations = counter.count();
+    SCOPED_TRACE("one movie");
+    failEveryAllocation({"reelwright", first.c_str(), output.c_str()}, {output}, expected,
+                        "Output file written successfully.\n");
   }
-  ASSERT_GT(allocations, 10u);
-  for (std::size_t failing = 1; failing <= allocations; ++failing) {
-    SCOPED_TRACE(::testing::Message() << "allocation " << failing << " of " << allocations);
-    std::filesystem::remove(output);
-    console.clear();
-    int status = 0;
-    {
-      const testing::AllocationCounter counter(failing);
-      status = runReelwright(3, arguments);
-    }
-    if (status == 0) {
-      EXPECT_TRUE(console.text().ends_with(kSuccess)) << console.text();
-      EXPECT_TRUE(contents(output) == expected);
-    } else {
-      EXPECT_TRUE(console.text().ends_with(kNotEnoughMemory)) << console.text();
-    }
+  {
+    SCOPED_TRACE("two movies dropped together");
+    failEveryAllocation({"reelwright", first.c_str(), second.c_str()},
+                        {first + ".fm2", second + ".fm2"}, expected, "Converted 2 of 2 movies.\n");
   }
   std::filesystem::remove_all(folder);
 }

@@ -204,6 +204,8 @@ class EndToEnd(unittest.TestCase):
             ("encrypted", "Error: The BK2 movie is encrypted, which can't be read.\n"),
             ("bzip2", "Error: The BK2 movie is compressed in a way that can't be read (only "
                       "stored and deflate can).\n"),
+            ("huge-comments", "Error: An entry of the BK2 movie is larger than 16 MiB, which "
+                              "no movie's is.\n"),
         ]
         for name, outcome in converted + refused:
             with self.subTest(name):
@@ -237,8 +239,9 @@ class EndToEnd(unittest.TestCase):
         self.assert_run(run, echoed("run.bk2", "run.bk2.fm2") + SUCCESS)
         self.assertEqual(self.read("run.bk2.fm2"), fixture(os.path.join("bk2", "two-pads.fm2")))
         self.put("other.bk2", fixture(os.path.join("bk2", "fourscore.bk2")))
-        run = run_tool(self.folder, ["other.bk2", "run.bk2"])
-        self.assert_run(run, echoed("other.bk2", "run.bk2") + NOT_AN_FM2)
+        self.put("notes.txt", b"notes\r\n")
+        run = run_tool(self.folder, ["other.bk2", "notes.txt"])
+        self.assert_run(run, echoed("other.bk2", "notes.txt") + NOT_AN_FM2)
 
     @posix_only
     def test_bk2_from_a_pipe(self):
@@ -332,25 +335,27 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(run.status, status_of(outcome))
 
     def test_output_naming_the_input_is_refused(self):
+        # The movie is named without a movie's extension (its format is told by its bytes), so
+        # that each spelling of it as the second argument stays the output.
         movie = fixture("typical.bkm")
-        self.put("in.bkm", movie)
+        self.put("in.dat", movie)
         os.mkdir(self.path("sub"))
-        spellings = ["in.bkm", "./in.bkm", self.path("in.bkm"), "sub/../in.bkm"]
-        os.symlink("in.bkm", self.path("link.bkm"))
-        os.link(self.path("in.bkm"), self.path("hard.bkm"))
-        spellings += ["link.bkm", "hard.bkm"]
+        spellings = ["in.dat", "./in.dat", self.path("in.dat"), "sub/../in.dat"]
+        os.symlink("in.dat", self.path("link.dat"))
+        os.link(self.path("in.dat"), self.path("hard.dat"))
+        spellings += ["link.dat", "hard.dat"]
         if OPTIONS.windows:
-            spellings += [".\\in.bkm", "sub\\..\\in.bkm", "IN.BKM"]
+            spellings += [".\\in.dat", "sub\\..\\in.dat", "IN.DAT"]
         for output in spellings:
             with self.subTest(output):
-                run = run_tool(self.folder, ["in.bkm", output])
-                self.assert_run(run, echoed("in.bkm", output) + SAME_FILE)
-                self.assertEqual(self.read("in.bkm"), movie)
+                run = run_tool(self.folder, ["in.dat", output])
+                self.assert_run(run, echoed("in.dat", output) + SAME_FILE)
+                self.assertEqual(self.read("in.dat"), movie)
 
         # The other way round: the input named through the link.
-        run = run_tool(self.folder, ["link.bkm", "in.bkm"])
-        self.assert_run(run, echoed("link.bkm", "in.bkm") + SAME_FILE)
-        self.assertEqual(self.read("in.bkm"), movie)
+        run = run_tool(self.folder, ["link.dat", "in.dat"])
+        self.assert_run(run, echoed("link.dat", "in.dat") + SAME_FILE)
+        self.assertEqual(self.read("in.dat"), movie)
 
     def test_directory_as_input(self):
         # A folder is an input that can't be opened, on every system, like a missing file.
@@ -465,7 +470,7 @@ class EndToEnd(unittest.TestCase):
         rom = b"NES\x1a\x02\x01\x01\x00" + bytes(range(256)) * 64
         device = "NUL" if OPTIONS.windows else "/dev/null"
         cases = [
-            ("a second movie", "other.bkm", fixture("fourscore.bkm"), NOT_AN_FM2),
+            ("a movie by another name", "other.txt", fixture("fourscore.bkm"), NOT_AN_FM2),
             ("a ROM", "game.nes", rom, NOT_AN_FM2),
             ("a text that is not an FM2", "notes.txt", b"version 2\r\n", NOT_AN_FM2),
             ("shorter than an FM2's start", "short.fm2", b"versi", NOT_AN_FM2),
@@ -486,14 +491,78 @@ class EndToEnd(unittest.TestCase):
                     self.assertEqual(self.read(output), kept)
                 self.assertEqual(self.read("in.bkm"), fixture("typical.bkm"))
 
-    def test_two_movies_dropped_together(self):
-        # A file manager passes both paths: the second is taken as the output, and kept.
-        self.put("first.bkm", fixture("typical.bkm"))
-        self.put("second.bkm", fixture("fourscore.bkm"))
-        run = run_tool(self.folder, ["first.bkm", "second.bkm"])
-        self.assert_run(run, echoed("first.bkm", "second.bkm") + NOT_AN_FM2)
-        self.assertEqual(self.read("first.bkm"), fixture("typical.bkm"))
-        self.assertEqual(self.read("second.bkm"), fixture("fourscore.bkm"))
+    def test_dropping_several_movies(self):
+        # Two or more arguments whose second is an existing movie file: every argument is a
+        # movie, converted by the one-path rule with every guard of a single conversion; one
+        # banner, each movie's lines and outcome, a summary, one status for all.
+        typical, fourscore = fixture("typical.bkm"), fixture("fourscore.bkm")
+        bk2 = fixture(os.path.join("bk2", "two-pads.bk2"))
+        rom = b"NES\x1a" + bytes(range(256))
+
+        def each(movie, outcome):
+            return "Input file: %s\nOutput file: %s.fm2\n%s" % (movie, movie, outcome)
+
+        rows = [
+            ("two movies", {"first.bkm": typical, "second.bkm": fourscore},
+             ["first.bkm", "second.bkm"],
+             each("first.bkm", SUCCESS) + each("second.bkm", SUCCESS) + "Converted 2 of 2 movies.\n",
+             {"first.bkm.fm2": fixture("typical.fm2"), "second.bkm.fm2": fixture("fourscore.fm2")},
+             0),
+            ("BKM and BK2, any letter case", {"a.bkm": typical, "B.BK2": bk2}, ["a.bkm", "B.BK2"],
+             each("a.bkm", SUCCESS) + each("B.BK2", SUCCESS) + "Converted 2 of 2 movies.\n",
+             {"a.bkm.fm2": fixture("typical.fm2"),
+              "B.BK2.fm2": fixture(os.path.join("bk2", "two-pads.fm2"))}, 0),
+            ("a missing file among them", {"a.bkm": typical, "c.bkm": fourscore},
+             ["a.bkm", "c.bkm", "gone.bkm"],
+             each("a.bkm", SUCCESS) + each("c.bkm", SUCCESS) + each("gone.bkm", CANT_OPEN_INPUT)
+             + "Converted 2 of 3 movies.\n", {"c.bkm.fm2": fixture("fourscore.fm2")}, 1),
+            ("a rejected SNES movie among them", {"snes.bkm": fixture("snes.bkm"), "a.bkm": typical},
+             ["snes.bkm", "a.bkm"],
+             each("snes.bkm", PLATFORM_REJECTED) + each("a.bkm", SUCCESS)
+             + "Converted 1 of 2 movies.\n",
+             {"snes.bkm.fm2": fixture("snes.fm2"), "a.bkm.fm2": fixture("typical.fm2")}, 1),
+            ("an output that is not an FM2", {"a.bkm": typical, "b.bkm": fourscore,
+                                              "a.bkm.fm2": rom},
+             ["a.bkm", "b.bkm"],
+             each("a.bkm", NOT_AN_FM2) + each("b.bkm", SUCCESS) + "Converted 1 of 2 movies.\n",
+             {"a.bkm.fm2": rom, "b.bkm.fm2": fixture("fourscore.fm2")}, 1),
+            ("the same movie twice", {"a.bkm": typical}, ["a.bkm", "a.bkm"],
+             each("a.bkm", SUCCESS) * 2 + "Converted 2 of 2 movies.\n",
+             {"a.bkm.fm2": fixture("typical.fm2")}, 0),
+            ("the second an existing FM2: an output", {"a.bkm": typical, "out.fm2": b""},
+             ["a.bkm", "out.fm2", "ignored.bkm"], "Input file: a.bkm\nOutput file: out.fm2\n" + SUCCESS,
+             {"out.fm2": fixture("typical.fm2")}, 0),
+            ("the second missing: an output", {"a.bkm": typical}, ["a.bkm", "new.bkm"],
+             "Input file: a.bkm\nOutput file: new.bkm\n" + SUCCESS,
+             {"new.bkm": fixture("typical.fm2")}, 0),
+        ]
+        for name, files, arguments, console, outputs, status in rows:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.folder)
+                for file, data in files.items():
+                    with open(os.path.join(folder, file), "wb") as f:
+                        f.write(data)
+                run = run_tool(folder, arguments)
+                self.assertEqual(run.console, BANNER + console)
+                self.assertEqual(run.status, status)
+                for file, data in outputs.items():
+                    with open(os.path.join(folder, file), "rb") as f:
+                        self.assertEqual(f.read(), data, file)
+                for file, data in files.items():
+                    with open(os.path.join(folder, file), "rb") as f:
+                        self.assertEqual(f.read(), outputs.get(file, data), file)
+
+    def test_a_thousand_movies_dropped(self):
+        count = 300 if OPTIONS.windows else 1000  # Windows' command line holds 32,767 characters
+        names = ["movie%04d.bkm" % i for i in range(count)]
+        for name in names:
+            self.put(name, fixture("empty.bkm"))
+        run = run_tool(self.folder, names)
+        self.assertEqual(run.status, 0)
+        self.assertTrue(run.console.endswith("Converted %d of %d movies.\n" % (count, count)))
+        self.assertEqual(run.console.count(SUCCESS), count)
+        for name in names:
+            self.assertEqual(self.read(name + ".fm2"), fixture("empty.fm2"))
 
     def test_help_and_version(self):
         spellings = ["--help", "-h"] + (["/?"] if OPTIONS.windows else [])

@@ -205,6 +205,21 @@ class AtATerminal(unittest.TestCase):
                 self.finish(terminal)
         self.assertEqual(self.read("out.fm2"), b"")  # created, though the input is missing
 
+    def test_several_movies_wait_once(self):
+        # Movies dropped together: each one's lines and outcome, the summary, and one wait.
+        for name in ("one.bkm", "two.bkm"):
+            shutil.copy(os.path.join(FIXTURES, "typical.bkm"), os.path.join(self.folder, name))
+        terminal = self.start("one.bkm two.bkm")
+        terminal.wait_for(PROMPT)
+        shown = []
+        for name in ("one.bkm", "two.bkm"):
+            shown += ["Input file: " + name, "Output file: %s.fm2" % name,
+                      "Output file written successfully."]
+        self.assertEqual(terminal.lines(), BANNER_LINES + shown + ["Converted 2 of 2 movies.",
+                                                                   PROMPT])
+        self.assert_waits_then_exits_on_one_key(terminal)
+        self.finish(terminal)
+
     def test_help_needs_no_key(self):
         terminal = self.start("--help")
         self.assertEqual(terminal.exit_status(), 0)
