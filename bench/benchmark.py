@@ -3,10 +3,12 @@
 
 Builds Release into build-bench/, generates synthetic movies (frame lines with two gamepad
 fields, and with four as BizHawk writes them, the last two empty), then:
-  1. times `reelwright in.bkm out.fm2 </dev/null`, the I/O floor (bench/io_floor.cpp: the same
-     reads and writes, as many bytes written, a memcpy in place of converting) and
-     `cp in.bkm copy.bkm`, once each per hyperfine call in rotating order, and prints the medians
-     of wall, user and system time and the medians of the per-round ratios;
+  1. times `reelwright in.bkm out.fm2 </dev/null`, the I/O floor in its two forms
+     (bench/io_floor.cpp: the same reads and writes through read(2) and write(2) into
+     page-aligned blocks, as many bytes written, a memcpy in place of converting; in one thread,
+     and overlapped with a thread reading ahead and one writing behind) and `cp in.bkm copy.bkm`,
+     once each per hyperfine call in rotating order, and prints the medians of wall, user and
+     system time and the medians of the per-round ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. converts the largest two-field movie into its BK2 twin (bench/bkm_to_bk2.py) and times
      `reelwright in.bk2 out.fm2` against `unzip -p in.bk2 "Input Log.txt" > log.txt` (nearly all
@@ -37,6 +39,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 RATIO_TARGET = 1.5
 FLOOR_TARGET = 1.15
+OVERLAPPED_FLOOR_TARGET = 1.3
 MEMORY_TARGET_KIB = 8 * 1024
 HOSTILE_TARGET = 3.0
 BK2_TARGET = 1.0
@@ -96,7 +99,7 @@ def compared(commands, work, runs):
     once each per round, every run after `rm` and `sync` so that none pays for another's
     write-back."""
     names = list(commands)
-    prepare = "rm -f out.fm2 floor.fm2 copy.bkm log.txt; sync"
+    prepare = "rm -f out.fm2 floor.fm2 overlapped.fm2 copy.bkm log.txt; sync"
     hyperfine_times(list(commands.values()), work, prepare=prepare)  # warm the page cache
     times = {name: [] for name in names}
     for i in range(runs):
@@ -194,8 +197,9 @@ def main():
         print("Wall time, then user and system time, medians; the ratios are medians of the ratios")
         print("of runs made one after the other.")
         print()
-        print("| movie | size | reelwright | I/O floor | cp | against the floor | against cp | peak memory |")
-        print("|---|---|---|---|---|---|---|---|")
+        print("| movie | size | reelwright | I/O floor | overlapped floor | cp | against the floor "
+              "| against the overlapped floor | against cp | peak memory |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         results = []
         typical_movie = os.path.join(work, "typical.bkm")
         for fields in options.fields:
@@ -209,17 +213,21 @@ def main():
                 medians = compared({
                     "reelwright": "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie),
                     "floor": "%s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
+                    "overlapped": "%s --overlapped %s overlapped.fm2 %d" % (floor, movie, fm2_bytes),
                     "cp": "cp %s copy.bkm" % movie,
                 }, work, options.runs)
                 memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
                 conv = medians["reelwright"][0][0]
                 to_floor = medians["floor"][1]
+                to_overlapped = medians["overlapped"][1]
                 to_cp = medians["cp"][1]
-                results.append((fields, frames, megabytes, conv, to_floor, to_cp, memory))
-                cells = ["%.3f s (%.3f + %.3f)" % tuple(medians[n][0]) for n in ("reelwright", "floor", "cp")]
-                print("| %s frames, %d fields | %.0f MB | %s | %.2f | %.2f | %.1f MiB |"
-                      % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor, to_cp,
-                         memory / 1024))
+                results.append((fields, frames, megabytes, conv, to_floor, to_cp, memory,
+                                to_overlapped))
+                cells = ["%.3f s (%.3f + %.3f)" % tuple(medians[n][0])
+                         for n in ("reelwright", "floor", "overlapped", "cp")]
+                print("| %s frames, %d fields | %.0f MB | %s | %.2f | %.2f | %.2f | %.1f MiB |"
+                      % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor,
+                         to_overlapped, to_cp, memory / 1024))
                 if fields == 2 and frames == max(options.frames):
                     bk2_lines, bk2_ratios = bk2_section(converter, movie, frames, work,
                                                         options.runs)
@@ -231,7 +239,7 @@ def main():
                     os.remove(movie)
 
         print("\n".join(bk2_lines))
-        _, frames, megabytes, conv, _, _, _ = [r for r in results if r[0] == 4][-1]
+        _, frames, megabytes, conv, _, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
         print()
         print("| line | time per MB | against the typical movie | peak memory | against the line |")
@@ -264,10 +272,13 @@ def main():
             return
         print("Targets:")
         largest = [r for r in results if r[1] == max(options.frames)]
-        for fields, _, _, _, to_floor, _, _ in largest:
+        for fields, _, _, _, to_floor, _, _, to_overlapped in largest:
             print("- %s frames, %d fields, in at most %.2f times the I/O floor: %.2f, %s" % (
                 format(frames, ","), fields, FLOOR_TARGET, to_floor,
                 "met" if to_floor <= FLOOR_TARGET else "NOT met"))
+            print("- %s frames, %d fields, in at most %.2f times the overlapped floor: %.2f, %s" % (
+                format(frames, ","), fields, OVERLAPPED_FLOOR_TARGET, to_overlapped,
+                "met" if to_overlapped <= OVERLAPPED_FLOOR_TARGET else "NOT met"))
         to_cp = [r[5] for r in largest if r[0] == 4][0]
         print("- %s frames, 4 fields, in at most %.1f times cp: %.2f, %s" % (
             format(frames, ","), RATIO_TARGET, to_cp, "met" if to_cp <= RATIO_TARGET else "NOT met"))
