@@ -1,5 +1,5 @@
-// What a BK2 movie's frame lines hold: the consoles's ports from its sync settings, and its
-// LogKey's controls, each turned into an FM2 command bit or a button of an FM2 gamepad field.
+// What a BK2 movie's frame lines hold: its LogKey's controls on the console's ports, each turned
+// into an FM2 command bit or a button of an FM2 gamepad field.
 #pragma once
 
 #include <array>
@@ -9,23 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bk2/sync_settings.h"
 #include "formats/outcome.h"
 
 namespace reelwright::bk2 {
-
-// What is plugged into a port of the console.
-enum class Device { unplugged, gamepad, fourScore, other };
-
-struct Ports {
-  bool known = false;  // read from the sync settings; else the LogKey's gamepads decide
-  Device left = Device::unplugged, right = Device::unplugged;
-  std::string otherName;  // the device FM2 can't carry, as the settings name it
-  int region = 0;         // 0 default, 1 NTSC, 2 PAL, 3 Dendy
-};
-
-// The ports and region of NesHawk's or QuickNES's SyncSettings.json; unknown for any other
-// text, or one that is not JSON.
-Ports readSyncSettings(std::string_view json);
 
 // One control of a frame line, in the LogKey's order.
 struct Control {
