@@ -14,10 +14,9 @@ constexpr std::size_t kFewestSlots = 2;
 // `shape` with at least the fewest blocks in its ring, and a line room no shorter than the start of
 // a line that decides how it is translated and as aligned as the reads after it.
 BlockShape usable(BlockShape shape) {
-  constexpr std::size_t kAlignment = 64;
   shape.slots = std::max(shape.slots, kFewestSlots);
-  shape.lineRoom =
-      (std::max(shape.lineRoom, kShortestLineRoom) + kAlignment - 1) / kAlignment * kAlignment;
+  shape.lineRoom = (std::max(shape.lineRoom, kShortestLineRoom) + kBlockAlignment - 1) /
+                   kBlockAlignment * kBlockAlignment;
   return shape;
 }
 

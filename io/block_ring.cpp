@@ -8,11 +8,8 @@
 namespace reelwright::io {
 namespace {
 
-// Reads land on this alignment: the system copies into an unaligned buffer several times slower.
-constexpr std::size_t kAlignment = 64;
-
 constexpr std::size_t roundedUp(std::size_t bytes) {
-  return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
 }
 
 }  // namespace
@@ -21,12 +18,12 @@ BlockRing::BlockRing(std::size_t slots, std::size_t fewest, std::size_t blockByt
     : slots_(slots), stride_(roundedUp(blockBytes)), job_(std::move(job)) {
   for (const std::size_t count : {slots, fewest}) {
     slots_ = count;
-    memory_.reset(new (std::nothrow) char[count * stride_ + kAlignment]);
+    memory_.reset(new (std::nothrow) char[count * stride_ + kBlockAlignment]);
     if (memory_) break;
   }
   if (memory_) {
     const auto address = reinterpret_cast<std::uintptr_t>(memory_.get());
-    first_ = memory_.get() + (kAlignment - address % kAlignment) % kAlignment;
+    first_ = memory_.get() + (kBlockAlignment - address % kBlockAlignment) % kBlockAlignment;
   }
 }
 

@@ -13,6 +13,10 @@
 
 namespace reelwright::io {
 
+// Blocks start on this alignment: the system copies into an unaligned buffer several times
+// slower.
+inline constexpr std::size_t kBlockAlignment = 64;
+
 // What a job did: more jobs may follow, it was the last that is needed, or it failed. Jobs handed
 // over after a last or failed one are counted done without being run.
 enum class JobEnd { more, last, failed };

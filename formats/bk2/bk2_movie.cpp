@@ -5,9 +5,9 @@
 #include <map>
 #include <string_view>
 
+#include "formats/bkm/header_line.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
-#include "text/checksum.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::bk2 {
@@ -19,8 +19,6 @@ using formats::Result;
 // The most that a header, comment, subtitle or settings entry may hold: real ones hold a few
 // kilobytes.
 constexpr std::size_t kEntryLimit = std::size_t{16} << 20;
-
-constexpr std::string_view kLogKey = "LogKey:";
 
 // The lines of a text entry: a UTF-8 byte-order mark dropped, lines ending in LF or CR LF.
 std::vector<std::string_view> linesOf(std::string_view text) {
@@ -78,7 +76,7 @@ ZipError readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& log
       firstFrame = line;
       return false;
     }
-    if (line.starts_with(kLogKey)) logKey = line.substr(kLogKey.size());
+    if (line.starts_with(kLogKeyPrefix)) logKey = line.substr(kLogKeyPrefix.size());
     return true;
   });
   if (end == io::ReadEnd::readError) return source.damaged() ? ZipError::damaged : source.error();
@@ -159,12 +157,8 @@ void readHeaderValues(const std::map<std::string, std::string, std::less<>>& hea
   if (const std::string name = valueOf(header, "GameName"); !name.empty()) {
     movie.romFilename = name;
   }
-  if (header.contains("MD5")) {
-    const text::HexBytes decoded = text::hexToBytes(valueOf(header, "MD5"));
-    if (decoded.error == text::HexError::oddLength) warn(formats::Warning::checksumOddLength);
-    if (decoded.error == text::HexError::notHexDigit) warn(formats::Warning::checksumNotHexDigit);
-    movie.checksum = decoded.bytes;
-  }
+  // Exactly as a BKM movie's MD5 row, warnings and all.
+  if (header.contains("MD5")) movie.checksum = bkm::decodeChecksum(valueOf(header, "MD5"), warn);
   if (const std::string author = valueOf(header, "Author"); !author.empty()) {
     movie.author = author;
   }
@@ -223,17 +217,15 @@ formats::Result readMovie(ZipArchive& archive, const formats::WarningHandler& wa
       layout.outcome != Outcome::written) {
     return layout;
   }
-  for (const char* name : {"Comments.txt", "Subtitles.txt"}) {
-    if (const ZipError error = readEntry(archive, name, text); error != ZipError::none) {
-      return {outcomeOf(error)};
-    }
-    if (std::string_view(name) == "Comments.txt") {
-      readComments(text, movie);
-      continue;
-    }
-    for (const std::string_view line : linesOf(text)) {
-      if (!blank(line)) movie.subtitles.emplace_back(line);
-    }
+  if (const ZipError error = readEntry(archive, "Comments.txt", text); error != ZipError::none) {
+    return {outcomeOf(error)};
+  }
+  readComments(text, movie);
+  if (const ZipError error = readEntry(archive, "Subtitles.txt", text); error != ZipError::none) {
+    return {outcomeOf(error)};
+  }
+  for (const std::string_view line : linesOf(text)) {
+    if (!blank(line)) movie.subtitles.emplace_back(line);
   }
   readHeaderValues(header, ports, warn, movie);
   movie.guid = guidOf(archive);

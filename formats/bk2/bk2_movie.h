@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/bk2/controls.h"
@@ -11,6 +12,9 @@
 #include "formats/outcome.h"
 
 namespace reelwright::bk2 {
+
+// What a line of the input log that sets the LogKey begins with.
+inline constexpr std::string_view kLogKeyPrefix = "LogKey:";
 
 struct Movie {
   std::optional<std::string> emuVersion;  // from an "emuOrigin FCEUX version N" comment

@@ -1,8 +1,7 @@
 #include "formats/bk2/sync_settings.h"
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace reelwright::bk2 {
 namespace {

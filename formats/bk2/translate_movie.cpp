@@ -18,8 +18,6 @@ namespace {
 
 using formats::Outcome;
 
-constexpr std::string_view kLogKey = "LogKey:";
-
 struct FrameState {
   const Movie& movie;
   const formats::WarningHandler& warn;
@@ -132,7 +130,7 @@ void writeHeader(const Movie& movie, fm2::Fm2Writer& output) {
 // A LogKey line after the first frame line that names other controls: the frames after it
 // would be read otherwise than BizHawk reads them, by the last LogKey of the log.
 bool logKeyHolds(std::string_view line, FrameState& state) {
-  if (!state.seenFrame || line.substr(kLogKey.size()) == state.movie.logKey) return true;
+  if (!state.seenFrame || line.substr(kLogKeyPrefix.size()) == state.movie.logKey) return true;
   state.ended = Outcome::logKeyChanged;
   return false;
 }
@@ -147,13 +145,13 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
       }
       return output.good();
     }
-    return !line.starts_with(kLogKey) || logKeyHolds(line, state);
+    return !line.starts_with(kLogKeyPrefix) || logKeyHolds(line, state);
   };
   // A long frame line is converted from its start; a long LogKey line is gathered to be
   // compared; any other long line is skipped, as every line but these is.
   const auto takesInPieces = [&](std::string_view start) {
     if (start.starts_with('|')) translateLine(start);
-    return !start.starts_with(kLogKey);
+    return !start.starts_with(kLogKeyPrefix);
   };
   const auto skipPiece = [&](std::string_view, bool) { return output.good() && !state.ended; };
   return io::readLines(reader, io::CtrlZ::isText, translateLine, takesInPieces, skipPiece);

@@ -1,6 +1,7 @@
 #include "formats/bkm/header_line.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "formats/bkm/frame_line.h"
 #include "formats/bkm/subtitle_line.h"
@@ -74,16 +75,14 @@ const KeyRow* matchingRow(std::string_view line) {
   return nullptr;
 }
 
-void writeChecksum(std::string_view value, fm2::Fm2Writer& output, HeaderState& state) {
-  const text::HexBytes decoded = text::hexToBytes(value);
-  if (decoded.error == text::HexError::oddLength) state.warn(formats::Warning::checksumOddLength);
-  if (decoded.error == text::HexError::notHexDigit) {
-    state.warn(formats::Warning::checksumNotHexDigit);
-  }
-  output.writeChecksumLine(decoded.bytes);
-}
-
 }  // namespace
+
+std::string decodeChecksum(std::string_view hex, const formats::WarningHandler& warn) {
+  text::HexBytes decoded = text::hexToBytes(hex);
+  if (decoded.error == text::HexError::oddLength) warn(formats::Warning::checksumOddLength);
+  if (decoded.error == text::HexError::notHexDigit) warn(formats::Warning::checksumNotHexDigit);
+  return std::move(decoded.bytes);
+}
 
 bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state) {
   const KeyRow* row = matchingRow(line);
@@ -102,7 +101,7 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
       output.writeKeyLine(row->fm2Key, value());
       break;
     case Action::checksum:
-      writeChecksum(value(), output, state);
+      output.writeChecksumLine(decodeChecksum(value(), state.warn));
       break;
     case Action::flag:
     case Action::fourScore: {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "fm2/fm2_writer.h"
@@ -32,6 +33,10 @@ struct HeaderState {
 // Translates one line that is not a frame line by the key table. Returns false to stop: at a
 // rejected movie, with `state.ended` set, or once the output can't be written.
 bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state);
+
+// The bytes of an MD5 checksum written in hex, empty when it can't be decoded; why it can't is
+// reported to `warn`.
+std::string decodeChecksum(std::string_view hex, const formats::WarningHandler& warn);
 
 // How the long line that begins with `start` (no frame line) is translated.
 LongLine longLineFor(std::string_view start);
