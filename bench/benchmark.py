@@ -11,9 +11,10 @@ fields, and with four as BizHawk writes them, the last two empty), then:
      system time and the medians of the per-round ratios;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. converts the largest two-field movie into its BK2 twin (bench/bkm_to_bk2.py) and times
-     `reelwright in.bk2 out.fm2` against `unzip -p in.bk2 "Input Log.txt" > log.txt` (nearly all
-     of which is inflating), on every core and on one (`taskset -c 0`), with its peak memory,
-     and the example movie as BK2 against the example as BKM;
+     `reelwright in.bk2 out.fm2` against the inflate floor (bench/inflate_floor.cpp: the log
+     inflated with zlib, its CRC-32 checked, and written, nothing converted) and against
+     `unzip -p in.bk2 "Input Log.txt" > log.txt`, on every core and on one (`taskset -c 0`),
+     with its peak memory, and the example movie as BK2 against the example as BKM;
   4. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
      number of digits, a copied line), per megabyte, each in turns with the typical movie (the
      largest with four fields), so that its ratio to the typical movie's time per megabyte is
@@ -128,16 +129,19 @@ HOSTILE_LINES = [
 
 
 def bk2_section(converter, movie, frames, work, runs):
-    """The BK2 rows: the BK2 twin of `movie` against unzip -p, on every core and on one, and
-    the example as BK2 against the example as BKM. Returns the ratios to judge."""
+    """The BK2 rows: the BK2 twin of `movie` against the inflate floor and unzip -p, on every
+    core and on one, and the example as BK2 against the example as BKM. Returns the ratios to
+    judge, against the floor."""
     bk2 = os.path.join(work, "movie.bk2")
     sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), movie, bk2])
     unzip = "unzip -p %s 'Input Log.txt' > log.txt" % bk2
+    inflate = "%s %s floor.fm2" % (os.path.join(os.path.dirname(converter), "bench",
+                                                 "reelwright_inflate_floor"), bk2)
     convert = "%s %s out.fm2 </dev/null >/dev/null" % (converter, bk2)
     rows = {}
     for label, prefix in (("every core", ""), ("one core", "taskset -c 0 ")):
-        rows[label] = compared({"reelwright": prefix + convert, "unzip": prefix + unzip},
-                               work, runs)
+        rows[label] = compared({"reelwright": prefix + convert, "floor": prefix + inflate,
+                                "unzip": prefix + unzip}, work, runs)
     memory = peak_memory_kib([converter, bk2, os.path.join(work, "out.fm2")], work)
     example = compared({
         "bk2": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
@@ -145,18 +149,19 @@ def bk2_section(converter, movie, frames, work, runs):
         "bkm": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
                                                         os.path.join(ROOT, "examples", "demo_run.bkm")),
     }, work, runs)
-    lines = ["", "| BK2 (%s frames, %.0f MB compressed) | reelwright | unzip -p | against unzip -p |"
-             " peak memory |" % (format(frames, ","), os.path.getsize(bk2) / 1e6),
-             "|---|---|---|---|---|"]
+    lines = ["", "| BK2 (%s frames, %.0f MB compressed) | reelwright | inflate floor | unzip -p |"
+             " against the floor | against unzip -p | peak memory |"
+             % (format(frames, ","), os.path.getsize(bk2) / 1e6),
+             "|---|---|---|---|---|---|---|"]
     for label, medians in rows.items():
-        lines.append("| %s | %.3f s | %.3f s | %.2f | %.1f MiB |" % (
-            label, medians["reelwright"][0][0], medians["unzip"][0][0], medians["unzip"][1],
-            memory / 1024))
+        lines.append("| %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.1f MiB |" % (
+            label, medians["reelwright"][0][0], medians["floor"][0][0], medians["unzip"][0][0],
+            medians["floor"][1], medians["unzip"][1], memory / 1024))
     to_bkm = example["bkm"][1]
-    lines.append("| example as BK2, against the example as BKM | %.2f ms | | %.2f | |" % (
+    lines.append("| example as BK2, against the example as BKM | %.2f ms | | | %.2f | | |" % (
         example["bk2"][0][0] * 1000, to_bkm))
     os.remove(bk2)
-    return lines, (rows["every core"]["unzip"][1], rows["one core"]["unzip"][1], memory, to_bkm)
+    return lines, (rows["every core"]["floor"][1], rows["one core"]["floor"][1], memory, to_bkm)
 
 
 def write_hostile(path, start, repeated, end, megabytes):
@@ -290,7 +295,7 @@ def main():
             HOSTILE_TARGET, ", ".join("%.2f" % r for r in hostile_ratios),
             "met" if max(hostile_ratios) <= HOSTILE_TARGET else "NOT met"))
         every, one, bk2_memory, example = bk2_ratios
-        print("- BK2 in at most %.1f times unzip -p on every core: %.2f, %s; on one core at most "
+        print("- BK2 in at most %.1f times the inflate floor on every core: %.2f, %s; on one core at most "
               "%.1f: %.2f, %s" % (BK2_TARGET, every, "met" if every <= BK2_TARGET else "NOT met",
                                   BK2_ONE_CORE_TARGET, one,
                                   "met" if one <= BK2_ONE_CORE_TARGET else "NOT met"))
