@@ -15,8 +15,7 @@ constexpr std::size_t kFewestSlots = 2;
 // a line that decides how it is translated and as aligned as the reads after it.
 BlockShape usable(BlockShape shape) {
   shape.slots = std::max(shape.slots, kFewestSlots);
-  shape.lineRoom = (std::max(shape.lineRoom, kShortestLineRoom) + kBlockAlignment - 1) /
-                   kBlockAlignment * kBlockAlignment;
+  shape.lineRoom = alignedSize(std::max(shape.lineRoom, kShortestLineRoom));
   return shape;
 }
 

@@ -6,16 +6,9 @@
 #include <utility>
 
 namespace reelwright::io {
-namespace {
-
-constexpr std::size_t roundedUp(std::size_t bytes) {
-  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
-}
-
-}  // namespace
 
 BlockRing::BlockRing(std::size_t slots, std::size_t fewest, std::size_t blockBytes, Job job)
-    : slots_(slots), stride_(roundedUp(blockBytes)), job_(std::move(job)) {
+    : slots_(slots), stride_(alignedSize(blockBytes)), job_(std::move(job)) {
   for (const std::size_t count : {slots, fewest}) {
     slots_ = count;
     memory_.reset(new (std::nothrow) char[count * stride_ + kBlockAlignment]);

@@ -17,6 +17,11 @@ namespace reelwright::io {
 // slower.
 inline constexpr std::size_t kBlockAlignment = 64;
 
+// `bytes` rounded up to a multiple of kBlockAlignment.
+constexpr std::size_t alignedSize(std::size_t bytes) {
+  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+}
+
 // What a job did: more jobs may follow, it was the last that is needed, or it failed. Jobs handed
 // over after a last or failed one are counted done without being run.
 enum class JobEnd { more, last, failed };
