@@ -163,7 +163,8 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 // the input as if the file ended there. A last line without LF is handed over too; an empty last
 // piece after the final LF is handed over as an empty line, as every other empty line is.
 //
-// Each of the three callbacks returns false to stop (the views are valid only during the call):
+// Each of the first three callbacks returns false to stop (the views are valid only during the
+// call):
 //   handleLine(std::string_view line)  takes a whole line;
 //   takesInPieces(std::string_view start)
 //                                      is asked once about a line that has grown longer than the
@@ -173,13 +174,19 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 //   handlePiece(std::string_view bytes, bool ends)
 //                                      takes the next bytes of a line taken in pieces, beginning
 //                                      with `start`; `ends` on the last, which may be empty.
+// and after every whole line it is offered the bytes that follow it in the block:
+//   takeLines(const char* from, const char* end)
+//                                      may take lines from `from` on itself, each with its LF
+//                                      before `end`, reading up to kReadMargin bytes past `end`;
+//                                      returns where the lines it did not take begin (`from`
+//                                      when it took none), or nullptr to stop.
 //
 // Lines are handed over in place in the block they were read into. The end of a block is
 // carried in front of the next one (see carryOver), so only a line longer than the room there
 // is handed over in pieces or copied, into memory that follows the longest line.
-template <class HandleLine, class TakesInPieces, class HandlePiece>
+template <class HandleLine, class TakesInPieces, class HandlePiece, class TakeLines>
 ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
-                  TakesInPieces&& takesInPieces, HandlePiece&& handlePiece) {
+                  TakesInPieces&& takesInPieces, HandlePiece&& handlePiece, TakeLines&& takeLines) {
   detail::UnfinishedLine unfinished;
   ReadBlock block = reader.next();
   unfinished.begin = block.data;
@@ -188,29 +195,41 @@ ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
     last = block.last;
-    if (void* endByte =
-            ctrlZ == CtrlZ::endsInput ? std::memchr(block.data, 0x1A, block.size) : nullptr) {
-      end = static_cast<char*>(endByte);
-      last = true;
-    }
-    // Line feeds are found 64 bytes at a time, as a bit mask. The bytes after the data are
-    // zeroed first, so the last 64 need no mask of their own.
+    // Line feeds (and Ctrl-Z bytes, when they end the input) are found 64 bytes at a time, as a
+    // bit mask. The bytes after the data are zeroed first, so the last 64 need no mask of their
+    // own. When takeLines takes lines, the masks go on from the first line it left; the lines it
+    // takes hold no Ctrl-Z.
     std::memset(end, 0, kReadMargin);
-    for (const char* from = block.data; from < end; from += masks::kLineFeedBlock) {
-      for (std::uint64_t lineFeeds = masks::lineFeeds(from); lineFeeds != 0;
-           lineFeeds &= lineFeeds - 1) {
+    for (const char* from = block.data; from < end;) {
+      const char* next = from + masks::kLineFeedBlock;
+      for (std::uint64_t lineFeeds = ctrlZ == CtrlZ::endsInput ? masks::lineFeedsOrCtrlZ(from)
+                                                               : masks::lineFeeds(from);
+           lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
         const char* const lineFeed = from + static_cast<unsigned>(std::countr_zero(lineFeeds));
+        if (ctrlZ == CtrlZ::endsInput && *lineFeed != '\n') {
+          end = block.data + (lineFeed - block.data);  // the input ends at the Ctrl-Z
+          last = true;
+          next = end;
+          break;
+        }
         if (unfinished.held == detail::Held::inRoom) [[likely]] {
           std::string_view line(unfinished.begin,
                                 static_cast<std::size_t>(lineFeed - unfinished.begin));
           unfinished.begin = lineFeed + 1;
           if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
           if (!handleLine(line)) return ReadEnd::stopped;
+          const char* const left = takeLines(unfinished.begin, static_cast<const char*>(end));
+          if (left == nullptr) return ReadEnd::stopped;
+          if (left != unfinished.begin) {
+            unfinished.begin = next = left;
+            break;
+          }
         } else if (const auto ended =
                        detail::endLongLine(unfinished, lineFeed, true, handleLine, handlePiece)) {
           return *ended;
         }
       }
+      from = next;
     }
     if (!last) {
       if (!detail::handRunningLine(unfinished, end, reader.lineRoom(), takesInPieces,
@@ -226,6 +245,14 @@ ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
     }
   }
   return detail::endInput(unfinished, end, handleLine, handlePiece);
+}
+
+// The same with no lines taken by takeLines.
+template <class HandleLine, class TakesInPieces, class HandlePiece>
+ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
+                  TakesInPieces&& takesInPieces, HandlePiece&& handlePiece) {
+  return readLines(reader, ctrlZ, handleLine, takesInPieces, handlePiece,
+                   [](const char* from, const char*) { return from; });
 }
 
 // The same with every line handed over whole, however long.

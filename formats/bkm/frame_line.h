@@ -66,4 +66,18 @@ inline void convertFrameLine(std::string_view line, int gamepadCount, fm2::Fm2Wr
   output.endFrameLine(frame);
 }
 
+// Lines of a run that convertFrameRun takes: their bytes before the line end.
+inline constexpr std::size_t kShortestRunLine = 16;
+inline constexpr std::size_t kLongestRunLine = 48;
+
+// Converts the frame lines from `begin` as convertFrameLine does, a line at a time in a few
+// vector instructions, for as long as each is like the first: "|" first, as many bytes before
+// its line end (an LF, or a CR and an LF) and none of them a control character, and the line
+// end within `end`. Lines of other lengths than kShortestRunLine to kLongestRunLine are left
+// alone, and so is everything where the processor can't shuffle bytes. Returns where the first
+// line it did not convert begins: `begin` when it converted none. The kReadMargin bytes after
+// `end` are read.
+const char* convertFrameRun(const char* begin, const char* end, int gamepadCount,
+                            fm2::Fm2Writer& output);
+
 }  // namespace reelwright::bkm

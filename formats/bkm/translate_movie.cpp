@@ -41,10 +41,13 @@ void translatePiece(std::string_view bytes, bool ends, LongLine how, SubtitlePro
 io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, HeaderState& state) {
   LongLine longLine = LongLine::skipped;
   SubtitleProgress subtitle;
+  bool runMayFollow = false;  // the last line was a frame line of a length a run can have
   const auto translateLine = [&](std::string_view line) {
     // Frame lines are nearly every line of a movie; only they are handled inline here.
+    runMayFollow = false;
     if (isFrameLine(line)) {
       convertFrameLine(line, state.gamepadCount, output);
+      runMayFollow = line.size() >= kShortestRunLine && line.size() <= kLongestRunLine;
       return output.good();
     }
     if (line.empty()) return true;
@@ -66,8 +69,15 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
     translatePiece(bytes, ends, longLine, subtitle, output);
     return output.good();
   };
+  // The frame lines after a frame line are converted in runs while they are like it.
+  const auto takeFrameLines = [&](const char* from, const char* end) -> const char* {
+    if (!runMayFollow) return from;
+    runMayFollow = false;
+    const char* const left = convertFrameRun(from, end, state.gamepadCount, output);
+    return output.good() ? left : nullptr;
+  };
   return io::readLines(input, io::CtrlZ::endsInput, translateLine, takesInPieces,
-                       translateNextPiece);
+                       translateNextPiece, takeFrameLines);
 }
 
 // Writes the FM2 header lines every movie begins with, then translates the movie's lines.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -110,6 +111,10 @@ TEST(ReadLines, LineRules) {
        {""}},
       {"NUL and high bytes", std::string("\0\xff\n\x80", 4), {std::string("\0\xff", 2), "\x80"}},
       {"Ctrl-Z as text", "a\x1A\r\nb\x1A", {"a\x1A", "b\x1A"}, CtrlZ::isText},
+      {"Ctrl-Z after the first 64 bytes",
+       "abcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nab\x1A\n",
+       {"abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi",
+        "ab"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +186,60 @@ TEST(ReadLines, StopsWhenAsked) {
     const auto stopAtB = [&](std::string_view line) { return line != b; };
     EXPECT_EQ(readEveryForm(movie, lines, stopAtB), ReadEnd::stopped);
     EXPECT_EQ(lines, (Lines{"a", b}));
+  }
+}
+
+// A taker of lines, offered the bytes after every line: it takes the lines that begin with "t"
+// as far as their LFs lie before the end, and stops the reading at a line "stop". The lines it
+// takes and those handed over make up the input, in order, however the blocks fall.
+TEST(ReadLines, TakeLinesAfterALine) {
+  std::string bytes = "a\r\nt1\r\nt2\nb\n";
+  for (int i = 0; i < 40; ++i) {
+    bytes += 't';
+    bytes += std::to_string(i);
+    bytes += "\r\n";
+  }
+  bytes += "c\nt\x1A\nd\n";
+  for (const BlockShape& form : kForms) {
+    for (const bool stops : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "read " << form.readBytes << ", stops " << stops);
+      std::istringstream stream(stops ? "a\nb\nstop\nt\nt\n" : bytes);
+      StreamSource input(stream);
+      BlockReader reader(input, form);
+      reader.readAhead();
+      Lines all;
+      std::size_t taken = 0;
+      const auto take = [&](const char* from, const char* end) -> const char* {
+        if (stops && all.back() == "stop") return nullptr;
+        while (from != end && *from == 't') {
+          const char* const lineFeed = std::find(from, end, '\n');
+          const char* const ctrlZ = std::find(from, lineFeed, '\x1A');
+          if (lineFeed == end || ctrlZ != lineFeed) break;
+          std::string line(from, lineFeed);
+          if (line.ends_with('\r')) line.pop_back();
+          all.push_back(line);
+          ++taken;
+          from = lineFeed + 1;
+        }
+        return from;
+      };
+      const ReadEnd end = readLines(
+          reader, CtrlZ::endsInput,
+          [&](std::string_view line) {
+            all.emplace_back(line);
+            return true;
+          },
+          [](std::string_view) { return false; }, [](std::string_view, bool) { return true; },
+          take);
+      if (stops) {
+        EXPECT_EQ(end, ReadEnd::stopped);
+        EXPECT_EQ(all, (Lines{"a", "b", "stop"}));
+        continue;
+      }
+      EXPECT_EQ(end, ReadEnd::endOfInput);
+      EXPECT_EQ(all, linesOf(bytes));
+      EXPECT_GT(taken, 30u);
+    }
   }
 }
 

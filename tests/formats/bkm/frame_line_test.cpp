@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "io/block_shape.h"
+#include "io/byte_masks.h"
 #include "support/fm2_text.h"
 
 namespace reelwright::bkm {
@@ -65,6 +68,102 @@ TEST(ConvertFrameLine, FourScoreMovie) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(converted(c.line, kFourScoreGamepads), c.expected);
+  }
+}
+
+// convertFrameRun over `text` as the line reader offers it, zeroed bytes after its end: the FM2
+// it writes and the bytes of `text` it converts.
+struct Converted {
+  std::string fm2;
+  std::size_t taken;
+};
+Converted runOf(const std::string& text, int gamepads, const io::BlockShape& shape = {}) {
+  const std::string block = text + std::string(io::kReadMargin, '\0');
+  const char* left = nullptr;
+  const std::string fm2 = testing::fm2Text(
+      [&](fm2::Fm2Writer& output) {
+        left = convertFrameRun(block.data(), block.data() + text.size(), gamepads, output);
+      },
+      shape);
+  return {fm2, static_cast<std::size_t>(left - block.data())};
+}
+
+// What convertFrameLine makes of the first `count` lines of `text`, and their bytes.
+Converted lineByLine(const std::string& text, std::size_t count, int gamepads) {
+  Converted run{"", 0};
+  for (std::size_t line = 0; line < count; ++line) {
+    const std::size_t lineFeed = text.find('\n', run.taken);
+    std::string_view bytes(text.data() + run.taken, lineFeed - run.taken);
+    if (bytes.ends_with('\r')) bytes.remove_suffix(1);
+    run.fm2 += testing::fm2Text(
+        [&](fm2::Fm2Writer& output) { convertFrameLine(bytes, gamepads, output); });
+    run.taken = lineFeed + 1;
+  }
+  return run;
+}
+
+std::string times(std::size_t count, const std::string& line) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) lines += line;
+  return lines;
+}
+
+// A run converts what convertFrameLine does, and stops before the first line unlike the first,
+// and before a line after which no frame line begins (the line reader then takes that line).
+TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
+  const std::string standard = "|.|U.L.s.B.|.D.R.S.A|";
+  const std::string fourScore = "|r|UDLRsSBA|........|U.......|.......A|";
+  const std::string crLf = standard + "\r\n";
+  struct Case {
+    std::string name, text;
+    int gamepads;
+    std::size_t lines;  // lines converted
+  } cases[] = {
+      {"standard lines, CR LF", times(5, crLf) + "PAL False\r\n", 2, 4},
+      {"standard lines, LF", times(5, standard + "\n") + "|", 2, 5},
+      {"four-score lines in a standard movie", times(4, fourScore + "\r\n") + "|", 2, 4},
+      {"four-score lines", times(4, fourScore + "\r\n") + "|", 4, 4},
+      {"four-score lines, LF", times(4, fourScore + "\n") + "|", 4, 4},
+      {"three gamepads", times(4, fourScore + "\r\n") + "|", 3, 4},
+      {"one gamepad", times(4, fourScore + "\r\n") + "|", 1, 4},
+      {"no gamepad", times(4, fourScore + "\r\n") + "|", 0, 4},
+      {"more gamepads than four", times(4, fourScore + "\r\n") + "|", 5, 4},
+      {"standard lines in a four-score movie", times(4, crLf) + "|", 4, 4},
+      {"a line of another length", times(2, crLf) + "|.|........|........|.\r\n" + crLf, 2, 2},
+      {"a tab", times(2, crLf) + "|.|...\t....|........|\r\n" + crLf, 2, 2},
+      {"a CR within a line", times(2, crLf) + "|.|...\r....|........|\r\n" + crLf, 2, 2},
+      {"a Ctrl-Z", times(2, crLf) + "|.|....\x1A...|........|\r\n" + crLf, 2, 2},
+      {"bytes above 7F", times(3, "|.|\xC3\xA9......|........|\r\n") + "|", 2, 3},
+      {"a header line", times(3, crLf) + "subtitle 0 1 2 3 FF x\r\n" + crLf, 2, 2},
+      {"another last byte", times(2, crLf) + "|.|U.L.s.B.|.D.R.S.AX\r\n" + crLf, 2, 2},
+      {"LF lines after CR LF lines", times(2, crLf) + times(2, standard + "\n"), 2, 2},
+      {"a last line that the end cuts", times(2, crLf) + "|.|........|.", 2, 2},
+      {"lines of 15 bytes", times(3, "|.|........|...\r\n") + "|", 2, 0},
+      {"lines of 16 bytes", times(3, "|.|........|....\r\n") + "|", 2, 3},
+      {"lines of 48 bytes", times(3, fourScore + "UDLRsSBA|\r\n") + "|", 4, 3},
+      {"lines of 49 bytes", times(3, fourScore + "UDLRsSBA||\r\n") + "|", 4, 0},
+      {"a first line that is no frame line", "x.|........|........|\r\n" + crLf, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted run = runOf(c.text, c.gamepads);
+    const Converted expected =
+        lineByLine(c.text, io::masks::canMapBytes() ? c.lines : 0, c.gamepads);
+    EXPECT_EQ(run.taken, expected.taken);
+    EXPECT_EQ(run.fm2, expected.fm2);
+  }
+}
+
+// Output blocks of one line's room, of little more and of many lines: each line is converted
+// whole into the block it begins in.
+TEST(ConvertFrameRun, AcrossOutputBlocks) {
+  const std::string text = times(300, "|r|UDLRsSBA|.D....B.|\r\n") + "|";
+  const Converted expected = lineByLine(text, io::masks::canMapBytes() ? 300 : 0, 2);
+  for (const std::size_t block : {fm2::kFrameLineRoom, std::size_t{64}, std::size_t{1000}}) {
+    SCOPED_TRACE(block);
+    const Converted run = runOf(text, 2, {.writeBytes = block, .threaded = false});
+    EXPECT_EQ(run.taken, expected.taken);
+    EXPECT_TRUE(run.fm2 == expected.fm2);
   }
 }
 

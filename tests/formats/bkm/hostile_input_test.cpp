@@ -57,6 +57,10 @@ TEST(HostileInput, ConvertsWithTheRightOutput) {
       {"Ctrl-Z inside a line", text("GameName Half\x1Aignored\r\nGameName Other\r\n"),
        text("romFilename Half\r\n")},
       {"ends inside a frame line", text("|.|U.."), text("|0||\r\n")},
+      {"Ctrl-Z inside a run of frame lines",
+       text("|.|U.......|........|\r\n|.|U.......|........|\r\n|.|U...\x1A...|........|\r\n"
+            "|.|U.......|........|\r\n|.|U.......|........|\r\n"),
+       text("|0|...U....|........||\r\n|0|...U....|........||\r\n|0||\r\n")},
       // A PNG signature holds CR LF and then a Ctrl-Z, which ends the movie.
       {"an image", text(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17)), text("\x89PNG\r\n")},
       {"an executable",
