@@ -6,9 +6,12 @@ fields, and with four as BizHawk writes them, the last two empty), then:
   1. times `reelwright in.bkm out.fm2 </dev/null`, the I/O floor in its two forms
      (bench/io_floor.cpp: the same reads and writes through read(2) and write(2) into
      page-aligned blocks, as many bytes written, a memcpy in place of converting; in one thread,
-     and overlapped with a thread reading ahead and one writing behind) and `cp in.bkm copy.bkm`,
+     and overlapped with a thread writing behind, as the converter's) and `cp in.bkm copy.bkm`,
      once each per hyperfine call in rotating order, and prints the medians of wall, user and
-     system time and the medians of the per-round ratios;
+     system time and the medians of the per-round ratios; then the largest movies on two cores
+     (`taskset -c 0,1`) against the one-thread floor there, and against the converter on one
+     core, where it runs without threads: what its thread costs in processor time and saves in
+     wall time;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. converts the largest two-field movie into its BK2 twin (bench/bkm_to_bk2.py) and times
      `reelwright in.bk2 out.fm2` against the inflate floor (bench/inflate_floor.cpp: the log
@@ -41,6 +44,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RATIO_TARGET = 1.5
 FLOOR_TARGET = 1.15
 OVERLAPPED_FLOOR_TARGET = 1.3
+TWO_CORES_FLOOR_TARGET = 1.25
+THREAD_CPU_TARGET = 1.1
 MEMORY_TARGET_KIB = 8 * 1024
 HOSTILE_TARGET = 3.0
 BK2_TARGET = 1.0
@@ -95,12 +100,12 @@ def machine():
 
 
 def compared(commands, work, runs):
-    """For each named command: the medians of its wall, user and system times, and the median of
-    its per-run ratio to the first command's wall time. The commands run in rotating order,
-    once each per round, every run after `rm` and `sync` so that none pays for another's
-    write-back."""
+    """For each named command: the medians of its wall, user and system times, the median of the
+    first command's per-round ratio to its wall time, and the same of their processor times (user
+    + system). The commands run in rotating order, once each per round, every run after `rm` and
+    `sync` so that none pays for another's write-back."""
     names = list(commands)
-    prepare = "rm -f out.fm2 floor.fm2 overlapped.fm2 copy.bkm log.txt; sync"
+    prepare = "rm -f out.fm2 floor.fm2 overlapped.fm2 copy.fm2 copy.bkm log.txt; sync"
     hyperfine_times(list(commands.values()), work, prepare=prepare)  # warm the page cache
     times = {name: [] for name in names}
     for i in range(runs):
@@ -110,7 +115,9 @@ def compared(commands, work, runs):
             times[name].append(result[0])
     first = times[names[0]]
     return {name: ([statistics.median(t[k] for t in times[name]) for k in range(3)],
-                   statistics.median(a[0] / b[0] for a, b in zip(first, times[name])))
+                   statistics.median(a[0] / b[0] for a, b in zip(first, times[name])),
+                   statistics.median((a[1] + a[2]) / (b[1] + b[2])
+                                     for a, b in zip(first, times[name])))
             for name in names}
 
 
@@ -206,6 +213,7 @@ def main():
               "| against the overlapped floor | against cp | peak memory |")
         print("|---|---|---|---|---|---|---|---|---|---|")
         results = []
+        two_cores = []
         typical_movie = os.path.join(work, "typical.bkm")
         for fields in options.fields:
             for frames in options.frames:
@@ -233,6 +241,14 @@ def main():
                 print("| %s frames, %d fields | %.0f MB | %s | %.2f | %.2f | %.2f | %.1f MiB |"
                       % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor,
                          to_overlapped, to_cp, memory / 1024))
+                if frames == max(options.frames):
+                    two_cores.append((fields, compared({
+                        "reelwright": "taskset -c 0,1 %s %s out.fm2 </dev/null >/dev/null"
+                                      % (converter, movie),
+                        "floor": "taskset -c 0,1 %s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
+                        "one thread": "taskset -c 0 %s %s copy.fm2 </dev/null >/dev/null"
+                                      % (converter, movie),
+                    }, work, options.runs)))
                 if fields == 2 and frames == max(options.frames):
                     bk2_lines, bk2_ratios = bk2_section(converter, movie, frames, work,
                                                         options.runs)
@@ -243,6 +259,16 @@ def main():
                 else:
                     os.remove(movie)
 
+        print()
+        print("| on two cores | reelwright | I/O floor | reelwright on one core | against the floor "
+              "| against one core: wall | processor time |")
+        print("|---|---|---|---|---|---|---|")
+        for fields, medians in two_cores:
+            cells = ["%.3f s (%.3f + %.3f)" % tuple(medians[n][0])
+                     for n in ("reelwright", "floor", "one thread")]
+            print("| %s frames, %d fields | %s | %.2f | %.2f | %.2f |" % (
+                format(max(options.frames), ","), fields, " | ".join(cells),
+                medians["floor"][1], medians["one thread"][1], medians["one thread"][2]))
         print("\n".join(bk2_lines))
         _, frames, megabytes, conv, _, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
@@ -284,6 +310,15 @@ def main():
             print("- %s frames, %d fields, in at most %.2f times the overlapped floor: %.2f, %s" % (
                 format(frames, ","), fields, OVERLAPPED_FLOOR_TARGET, to_overlapped,
                 "met" if to_overlapped <= OVERLAPPED_FLOOR_TARGET else "NOT met"))
+        for fields, medians in two_cores:
+            print("- on two cores, %d fields, in at most %.2f times the I/O floor: %.2f, %s" % (
+                fields, TWO_CORES_FLOOR_TARGET, medians["floor"][1],
+                "met" if medians["floor"][1] <= TWO_CORES_FLOOR_TARGET else "NOT met"))
+            wall, cpu = medians["one thread"][1], medians["one thread"][2]
+            print("- on two cores, %d fields, the thread pays (at most %.1f times the processor "
+                  "time of one core, less wall time): %.2f and %.2f, %s" % (
+                      fields, THREAD_CPU_TARGET, cpu, wall,
+                      "met" if cpu <= THREAD_CPU_TARGET and wall < 1 else "NOT met"))
         to_cp = [r[5] for r in largest if r[0] == 4][0]
         print("- %s frames, 4 fields, in at most %.1f times cp: %.2f, %s" % (
             format(frames, ","), RATIO_TARGET, to_cp, "met" if to_cp <= RATIO_TARGET else "NOT met"))

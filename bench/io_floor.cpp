@@ -5,14 +5,16 @@
 // directly into page-aligned blocks. So a benchmark can tell what the conversion costs beyond the
 // input and output it cannot avoid.
 //
-// Usage: reelwright_io_floor [--overlapped] [--read-bytes N] [--write-bytes N] [--align N]
-//                            [--fadvise] INPUT OUTPUT BYTES
+// Usage: reelwright_io_floor [--overlapped [--read-ahead]] [--read-bytes N] [--write-bytes N]
+//                            [--align N] [--fadvise] INPUT OUTPUT BYTES
 //
-// One thread by default: read, copy, write, in turn, in blocks of 128 KiB. With --overlapped, a
-// thread reads ahead and another writes behind through rings of three blocks of 512 KiB, as the
-// converter's threads do. The other options are the variations tried in search of a faster
-// floor (block sizes from 64 KiB to 2 MiB, 64-byte alignment, posix_fadvise); the defaults are
-// the fastest of each form, by more than 5 % over the next for the one-thread form's blocks.
+// One thread by default: read, copy, write, in turn, in blocks of 256 KiB. With --overlapped, a
+// thread writes behind through a ring of three blocks of 512 KiB while the main thread reads and
+// copies, as the converter's threads do for a BKM movie; --read-ahead adds a thread that reads
+// ahead through a ring of its own, as for a BK2 movie. The other options are the variations
+// tried in search of a faster floor (block sizes from 64 KiB to 2 MiB, 64-byte alignment,
+// posix_fadvise). The fastest block size of the one-thread form differs between machines (128 KiB
+// on one, 512 KiB on another, with 256 KiB within 3 % of the best on both), so it takes 256 KiB.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,7 +34,8 @@ namespace {
 
 struct Options {
   bool overlapped = false;
-  std::size_t readBytes = 0;   // 0: the form's fastest
+  bool readAhead = false;
+  std::size_t readBytes = 0;  // 0: the form's fastest
   std::size_t writeBytes = 0;
   std::size_t align = 4096;
   bool fadvise = false;
@@ -170,7 +173,7 @@ bool overlapped(const Options& options, int input, int output, std::uint64_t inp
   Ring reads(options.align, options.readBytes), writes(options.align, options.writeBytes);
   bool readFailed = false, writeFailed = false;
   std::thread reader([&] {
-    for (std::size_t n = 0;; ++n) {
+    for (std::size_t n = 0; options.readAhead; ++n) {
       reads.waitFree(n);
       const long long got = readFully(input, reads.block(n), options.readBytes);
       readFailed = got < 0;
@@ -192,6 +195,8 @@ bool overlapped(const Options& options, int input, int output, std::uint64_t inp
   const bool copied = copyAll(
       options, inputSize,
       [&](const char*& in) {
+        in = reads.block(0);
+        if (!options.readAhead) return readFully(input, reads.block(0), options.readBytes);
         if (nextRead > 0) reads.emptied();
         reads.waitFilled(nextRead);
         in = reads.block(nextRead);
@@ -222,6 +227,8 @@ bool parse(int argc, char** argv, Options& options) {
     if (valued && i + 1 >= argc) return false;
     if (argument == "--overlapped") {
       options.overlapped = true;
+    } else if (argument == "--read-ahead") {
+      options.readAhead = true;
     } else if (argument == "--fadvise") {
       options.fadvise = true;
     } else if (argument == "--read-bytes") {
@@ -235,7 +242,7 @@ bool parse(int argc, char** argv, Options& options) {
     }
   }
   if (paths.size() != 3) return false;
-  const std::size_t fastest = (options.overlapped ? std::size_t{512} : std::size_t{128}) << 10;
+  const std::size_t fastest = (options.overlapped ? std::size_t{512} : std::size_t{256}) << 10;
   if (options.readBytes == 0) options.readBytes = fastest;
   if (options.writeBytes == 0) options.writeBytes = fastest;
   options.input = paths[0];

@@ -1,5 +1,6 @@
 #include "io/block_ring.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <system_error>
@@ -22,7 +23,8 @@ BlockRing::BlockRing(std::size_t slots, std::size_t fewest, std::size_t blockByt
 
 BlockRing::~BlockRing() { stop(false); }
 
-bool BlockRing::startThread() {
+bool BlockRing::startThread(std::size_t batch) {
+  batch_ = std::max<std::size_t>(batch, 1);
   try {
     thread_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {
@@ -42,17 +44,24 @@ void BlockRing::run(std::size_t number) {
   ended_ = end != JobEnd::more;
 }
 
+bool BlockRing::wakes() const {
+  return stopping_ || submitted_ - done_ >= batch_ || (awaited_ > done_ && submitted_ > done_);
+}
+
 void BlockRing::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    jobSubmitted_.wait(lock, [this] { return stopping_ || done_ < submitted_; });
+    jobSubmitted_.wait(lock, [this] { return wakes(); });
     if (done_ == submitted_ || (stopping_ && !draining_)) return;
-    const std::size_t number = done_;
-    lock.unlock();
-    run(number);
-    lock.lock();
-    ++done_;
-    jobDone_.notify_all();
+    // Once awake, every job handed over is run before the thread sleeps again.
+    while (done_ < submitted_ && !(stopping_ && !draining_)) {
+      const std::size_t number = done_;
+      lock.unlock();
+      run(number);
+      lock.lock();
+      ++done_;
+      jobDone_.notify_all();
+    }
   }
 }
 
@@ -62,16 +71,22 @@ void BlockRing::submit() {
     ++done_;
     return;
   }
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
+    wake = wakes();
   }
-  jobSubmitted_.notify_one();
+  // A thread woken for fewer jobs than its batch would only go back to sleep.
+  if (wake) jobSubmitted_.notify_one();
 }
 
 void BlockRing::waitFor(std::size_t count) {
   if (!threaded()) return;  // every job handed over has been run
   std::unique_lock<std::mutex> lock(mutex_);
+  if (done_ >= count) return;
+  awaited_ = std::max(awaited_, count);
+  if (wakes()) jobSubmitted_.notify_one();
   jobDone_.wait(lock, [this, count] { return done_ >= count; });
 }
 

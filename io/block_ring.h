@@ -47,8 +47,10 @@ class BlockRing {
   char* block(std::size_t number) const { return first_ + (number % slots_) * stride_; }
 
   // Starts the thread that runs the jobs from now on; false when the system can't start one,
-  // and the jobs go on running in the calling thread.
-  bool startThread();
+  // and the jobs go on running in the calling thread. The thread sleeps until `batch` jobs wait
+  // to be run (or one is waited for, or it is stopped) and then runs every job handed over, so
+  // that a ring of jobs quicker than the hand-overs between threads hands over fewer times.
+  bool startThread(std::size_t batch = 1);
   bool threaded() const { return thread_.joinable(); }
 
   // Hands over job number submitted(): queued for the thread, or run now without one.
@@ -66,6 +68,8 @@ class BlockRing {
  private:
   void run(std::size_t number);
   void work();
+  // Whether the thread has jobs to wake for; under the lock.
+  bool wakes() const;
 
   std::size_t slots_;
   std::size_t stride_;
@@ -75,6 +79,8 @@ class BlockRing {
   bool ended_ = false;  // a job was the last or failed: only the one running jobs reads it
   std::atomic<bool> failed_{false};
   std::size_t submitted_ = 0, done_ = 0;  // counts of jobs
+  std::size_t batch_ = 1;                 // jobs that wake the thread
+  std::size_t awaited_ = 0;               // jobs that waitFor waits to be done
   bool stopping_ = false, draining_ = false;
   std::mutex mutex_;
   std::condition_variable jobSubmitted_, jobDone_;

@@ -18,7 +18,10 @@ BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
   sizes_.resize(ring_.slots());
 }
 
-bool BlockWriter::writeBehind() { return mayWriteBehind_ && ring_.startThread(); }
+// The thread wakes for all the blocks but the one being filled: the translation fills a block
+// in about the time a write of it takes, and a thread woken for each would be woken about twice
+// as often.
+bool BlockWriter::writeBehind() { return mayWriteBehind_ && ring_.startThread(ring_.slots() - 1); }
 
 JobEnd BlockWriter::write(std::size_t number, const char* block) {
   const std::size_t size = sizes_[number % sizes_.size()];
@@ -35,8 +38,8 @@ char* BlockWriter::hand(std::size_t size) {
   return ring_.block(next);
 }
 
-void overlap(BlockReader& reader, BlockWriter& writer) {
-  if (writer.mayWriteBehind() && reader.readAhead()) writer.writeBehind();
+void writeBehind(const BlockReader& reader, BlockWriter& writer) {
+  if (reader.mayReadAhead()) writer.writeBehind();
 }
 
 }  // namespace reelwright::io

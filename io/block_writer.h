@@ -50,9 +50,9 @@ class BlockWriter {
   BlockRing ring_;  // last: its thread stops before the rest is destroyed
 };
 
-// Starts the threads of a conversion once both rings are had, so that a thread's stack is never
-// taken before a ring's blocks: reading ahead and writing behind, or neither when the writer's
-// ring had to make do with one block.
-void overlap(BlockReader& reader, BlockWriter& writer);
+// Starts writing behind once both rings are had (so that a thread's stack is never taken before
+// a ring's blocks) when reading ahead would pay too: the input is a regular file longer than a
+// read and more than one processor may run the conversion.
+void writeBehind(const BlockReader& reader, BlockWriter& writer);
 
 }  // namespace reelwright::io

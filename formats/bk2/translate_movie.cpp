@@ -174,9 +174,12 @@ Outcome translateMovie(ZipArchive& archive, const Movie& movie, io::Sink& output
     if (!log.ready()) return outcomeOf(log.error());
     {
       io::BlockReader reader(log, shape);
-      io::BlockWriter writer(output, shape, reader.mayReadAhead());
+      io::BlockWriter writer(output, shape, false);
       if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
-      io::overlap(reader, writer);
+      // The log is inflated on the thread that reads ahead, which takes longer than converting
+      // it: the FM2 is written in this thread, since a thread writing behind would only add
+      // the copies of every block between processors.
+      reader.readAhead();
       fm2::Fm2Writer fm2(writer);
       writeHeader(movie, fm2);
       end = translateFrames(reader, fm2, state);

@@ -100,7 +100,9 @@ Outcome translateMovie(io::Source& input, io::Sink& output, const formats::Warni
     io::BlockReader reader(input, shape);
     io::BlockWriter writer(output, shape, reader.mayReadAhead());
     if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
-    io::overlap(reader, writer);
+    // A BKM movie converts faster than its blocks are read: a thread reading ahead would only
+    // add the copies of every block between processors, so only the output is written behind.
+    io::writeBehind(reader, writer);
     fm2::Fm2Writer fm2(writer);
     // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
     // the copies its header row or subtitle makes of it. Running out of memory there ends the

@@ -12,10 +12,11 @@ namespace {
 // failed): the jobs up to it run in order on their own blocks, the rest are skipped.
 TEST(BlockRing, RunsJobsInOrderUntilOneEnds) {
   enum class How { last, failed, throws };
-  for (const bool threaded : {false, true}) {
+  // No thread, and threads that wake for every job and for three.
+  for (const std::size_t batch : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    const bool threaded = batch > 0;
     for (const How how : {How::last, How::failed, How::throws}) {
-      SCOPED_TRACE(::testing::Message()
-                   << "threaded " << threaded << ", how " << static_cast<int>(how));
+      SCOPED_TRACE(::testing::Message() << "batch " << batch << ", how " << static_cast<int>(how));
       constexpr std::size_t kEnding = 6;
       std::vector<std::size_t> ran;
       BlockRing* self = nullptr;
@@ -29,7 +30,7 @@ TEST(BlockRing, RunsJobsInOrderUntilOneEnds) {
       self = &ring;
       ASSERT_TRUE(ring.ready());
       if (threaded) {
-        ASSERT_TRUE(ring.startThread());
+        ASSERT_TRUE(ring.startThread(batch));
       }
       for (std::size_t job = 0; job < 10; ++job) {
         // Never more jobs handed over than blocks.
@@ -42,6 +43,23 @@ TEST(BlockRing, RunsJobsInOrderUntilOneEnds) {
       EXPECT_FALSE(ring.threaded());
     }
   }
+}
+
+// A thread that wakes for a batch of jobs runs fewer at once when one of them is waited for,
+// and the rest when it is stopped.
+TEST(BlockRing, BatchesGiveWayToAWait) {
+  std::vector<std::size_t> ran;
+  BlockRing ring(4, 4, 100, [&](std::size_t number, char*) {
+    ran.push_back(number);
+    return JobEnd::more;
+  });
+  ASSERT_TRUE(ring.startThread(4));
+  ring.submit();
+  ring.submit();
+  ring.waitFor(1);  // two jobs of a batch of four: returns once the first has run
+  ring.submit();
+  ring.stop(true);
+  EXPECT_EQ(ran, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 }  // namespace
