@@ -25,7 +25,7 @@ fields, and with four as BizHawk writes them, the last two empty), then:
 Prints a Markdown table and whether each target is met. Timings are reported, never asserted.
 
     python3 bench/benchmark.py [--frames 1000000 10000000] [--fields 2 4] [--runs 11]
-                               [--hostile-mb 100]
+                               [--thread-runs 41] [--hostile-mb 100]
 """
 
 import argparse
@@ -190,6 +190,9 @@ def main():
     parser.add_argument("--fields", type=int, nargs="+", default=[2, 4],
                         help="gamepad fields on a frame line: 2, or 4 as BizHawk writes them")
     parser.add_argument("--runs", type=int, default=11, help="pairs of runs per size")
+    parser.add_argument("--thread-runs", type=int, default=41,
+                        help="rounds of the two-core rows: the processor time a thread adds is a "
+                             "few per cent, which fewer rounds do not tell from the noise")
     parser.add_argument("--hostile-mb", type=int, default=100)
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
     options = parser.parse_args()
@@ -248,7 +251,7 @@ def main():
                         "floor": "taskset -c 0,1 %s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
                         "one thread": "taskset -c 0 %s %s copy.fm2 </dev/null >/dev/null"
                                       % (converter, movie),
-                    }, work, options.runs)))
+                    }, work, options.thread_runs)))
                 if fields == 2 and frames == max(options.frames):
                     bk2_lines, bk2_ratios = bk2_section(converter, movie, frames, work,
                                                         options.runs)

@@ -177,9 +177,10 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 // and after every whole line it is offered the bytes that follow it in the block:
 //   takeLines(const char* from, const char* end)
 //                                      may take lines from `from` on itself, each with its LF
-//                                      before `end`, reading up to kReadMargin bytes past `end`;
-//                                      returns where the lines it did not take begin (`from`
-//                                      when it took none), or nullptr to stop.
+//                                      before `end` and, with CtrlZ::endsInput, no Ctrl-Z in
+//                                      it, reading up to kReadMargin bytes past `end`; returns
+//                                      where the lines it did not take begin (`from` when it
+//                                      took none), or nullptr to stop.
 //
 // Lines are handed over in place in the block they were read into. The end of a block is
 // carried in front of the next one (see carryOver), so only a line longer than the room there
