@@ -159,21 +159,21 @@ inline __m128i load16(const char* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-inline std::uint64_t lineFeedsVector(const char* bytes) {
+// Bit i set when byte i of the 64 at `bytes` is one of `c`.
+template <class... Chars>
+std::uint64_t equalBytes64(const char* bytes, Chars... c) {
   std::uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
-    mask |= std::uint64_t{equalBytes(load16(bytes + 16 * part), '\n')} << (16 * part);
+    const __m128i block = load16(bytes + 16 * part);
+    mask |= std::uint64_t{(equalBytes(block, c) | ...)} << (16 * part);
   }
   return mask;
 }
 
+inline std::uint64_t lineFeedsVector(const char* bytes) { return equalBytes64(bytes, '\n'); }
+
 inline std::uint64_t lineFeedsOrCtrlZVector(const char* bytes) {
-  std::uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i block = load16(bytes + 16 * part);
-    mask |= std::uint64_t{equalBytes(block, '\n') | equalBytes(block, '\x1A')} << (16 * part);
-  }
-  return mask;
+  return equalBytes64(bytes, '\n', '\x1A');
 }
 
 inline unsigned blanksVector(const char* bytes) {

@@ -41,13 +41,13 @@ struct FrameMap {
 constexpr ByteMap makeBlockMap(std::size_t gamepads, std::size_t block, std::size_t blockCount) {
   ByteMap map;
   const auto [in, out] = kBlocks[block];
-  const std::size_t lineBytes = fm2::frameLineBytes(gamepads);
-  // Bytes the next block writes over are left out.
-  const std::size_t written = block + 1 < blockCount ? kBlocks[block + 1].out : lineBytes;
+  // Bytes past the line, and those the next block writes over, are left out.
+  const std::size_t written =
+      block + 1 < blockCount ? kBlocks[block + 1].out : fm2::frameLineBytes(gamepads);
   for (std::size_t lane = 0; lane < kMapBlock; ++lane) {
     map.from[lane] = ByteMap::kNoByte;
     const std::size_t position = out + lane;
-    if (position >= std::min(written, lineBytes)) continue;
+    if (position >= written) continue;
     const fm2::LineByte byte = fm2::frameLineByte(position, gamepads);
     std::size_t source = 0;
     switch (byte.kind) {
