@@ -11,13 +11,14 @@ fields, and with four as BizHawk writes them, the last two empty), then:
      system time and the medians of the per-round ratios; then the largest movies on two cores
      (`taskset -c 0,1`) against the one-thread floor there, and against the converter on one
      core, where it runs without threads: what its thread costs in processor time and saves in
-     wall time;
+     wall time, beside what the floor's own thread writing behind costs against its one thread;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. converts the largest two-field movie into its BK2 twin (bench/bkm_to_bk2.py) and times
      `reelwright in.bk2 out.fm2` against the inflate floor (bench/inflate_floor.cpp: the log
      inflated with zlib, its CRC-32 checked, and written, nothing converted) and against
      `unzip -p in.bk2 "Input Log.txt" > log.txt`, on every core and on one (`taskset -c 0`),
-     with its peak memory, and the example movie as BK2 against the example as BKM;
+     on two cores against one core (what its thread inflating ahead costs and saves), with its
+     peak memory, and the example movie as BK2 against the example as BKM;
   4. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
      number of digits, a copied line), per megabyte, each in turns with the typical movie (the
      largest with four fields), so that its ratio to the typical movie's time per megabyte is
@@ -117,8 +118,17 @@ def compared(commands, work, runs):
     return {name: ([statistics.median(t[k] for t in times[name]) for k in range(3)],
                    statistics.median(a[0] / b[0] for a, b in zip(first, times[name])),
                    statistics.median((a[1] + a[2]) / (b[1] + b[2])
-                                     for a, b in zip(first, times[name])))
+                                     for a, b in zip(first, times[name])),
+                   times[name])
             for name in names}
+
+
+def paired(medians, name, base):
+    """The medians of the per-round ratios of `name`'s wall time and processor time to `base`'s,
+    from the rounds of one compared() call."""
+    rounds = list(zip(medians[name][3], medians[base][3]))
+    return (statistics.median(a[0] / b[0] for a, b in rounds),
+            statistics.median((a[1] + a[2]) / (b[1] + b[2]) for a, b in rounds))
 
 
 # Lines of hundreds of megabytes: what each begins with, the bytes repeated after that, what
@@ -135,10 +145,11 @@ HOSTILE_LINES = [
 ]
 
 
-def bk2_section(converter, movie, frames, work, runs):
+def bk2_section(converter, movie, frames, work, runs, thread_runs):
     """The BK2 rows: the BK2 twin of `movie` against the inflate floor and unzip -p, on every
-    core and on one, and the example as BK2 against the example as BKM. Returns the ratios to
-    judge, against the floor."""
+    core and on one, on two cores against one core (what the thread inflating ahead costs and
+    saves), and the example as BK2 against the example as BKM. Returns the ratios to judge,
+    against the floor and of the thread."""
     bk2 = os.path.join(work, "movie.bk2")
     sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), movie, bk2])
     unzip = "unzip -p %s 'Input Log.txt' > log.txt" % bk2
@@ -149,6 +160,9 @@ def bk2_section(converter, movie, frames, work, runs):
     for label, prefix in (("every core", ""), ("one core", "taskset -c 0 ")):
         rows[label] = compared({"reelwright": prefix + convert, "floor": prefix + inflate,
                                 "unzip": prefix + unzip}, work, runs)
+    thread = compared({"reelwright": "taskset -c 0,1 " + convert,
+                       "one thread": "taskset -c 0 " + convert.replace("out.fm2", "copy.fm2")},
+                      work, thread_runs)["one thread"]
     memory = peak_memory_kib([converter, bk2, os.path.join(work, "out.fm2")], work)
     example = compared({
         "bk2": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
@@ -164,11 +178,14 @@ def bk2_section(converter, movie, frames, work, runs):
         lines.append("| %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.1f MiB |" % (
             label, medians["reelwright"][0][0], medians["floor"][0][0], medians["unzip"][0][0],
             medians["floor"][1], medians["unzip"][1], memory / 1024))
+    lines.append("| on two cores, against one core: wall %.2f, processor time %.2f | | | | | | |"
+                 % (thread[1], thread[2]))
     to_bkm = example["bkm"][1]
     lines.append("| example as BK2, against the example as BKM | %.2f ms | | | %.2f | | |" % (
         example["bk2"][0][0] * 1000, to_bkm))
     os.remove(bk2)
-    return lines, (rows["every core"]["floor"][1], rows["one core"]["floor"][1], memory, to_bkm)
+    return lines, (rows["every core"]["floor"][1], rows["one core"]["floor"][1], memory, to_bkm,
+                   thread[1], thread[2])
 
 
 def write_hostile(path, start, repeated, end, megabytes):
@@ -251,10 +268,12 @@ def main():
                         "floor": "taskset -c 0,1 %s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
                         "one thread": "taskset -c 0 %s %s copy.fm2 </dev/null >/dev/null"
                                       % (converter, movie),
+                        "overlapped": "taskset -c 0,1 %s --overlapped %s overlapped.fm2 %d"
+                                      % (floor, movie, fm2_bytes),
                     }, work, options.thread_runs)))
                 if fields == 2 and frames == max(options.frames):
                     bk2_lines, bk2_ratios = bk2_section(converter, movie, frames, work,
-                                                        options.runs)
+                                                        options.runs, options.thread_runs)
                 # The largest movie with four fields is the typical movie the long lines are
                 # timed against.
                 if fields == 4 and frames == max(options.frames):
@@ -263,15 +282,17 @@ def main():
                     os.remove(movie)
 
         print()
-        print("| on two cores | reelwright | I/O floor | reelwright on one core | against the floor "
-              "| against one core: wall | processor time |")
-        print("|---|---|---|---|---|---|---|")
+        print("| on two cores | reelwright | I/O floor | reelwright on one core | overlapped floor "
+              "| against the floor | against one core: wall | processor time "
+              "| floor's thread: wall | processor time |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for fields, medians in two_cores:
             cells = ["%.3f s (%.3f + %.3f)" % tuple(medians[n][0])
-                     for n in ("reelwright", "floor", "one thread")]
-            print("| %s frames, %d fields | %s | %.2f | %.2f | %.2f |" % (
+                     for n in ("reelwright", "floor", "one thread", "overlapped")]
+            print("| %s frames, %d fields | %s | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
                 format(max(options.frames), ","), fields, " | ".join(cells),
-                medians["floor"][1], medians["one thread"][1], medians["one thread"][2]))
+                medians["floor"][1], medians["one thread"][1], medians["one thread"][2],
+                *paired(medians, "overlapped", "floor")))
         print("\n".join(bk2_lines))
         _, frames, megabytes, conv, _, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
@@ -319,9 +340,11 @@ def main():
                 "met" if medians["floor"][1] <= TWO_CORES_FLOOR_TARGET else "NOT met"))
             wall, cpu = medians["one thread"][1], medians["one thread"][2]
             print("- on two cores, %d fields, the thread pays (at most %.1f times the processor "
-                  "time of one core, less wall time): %.2f and %.2f, %s" % (
+                  "time of one core, less wall time): %.2f and %.2f, %s (the floor's own thread "
+                  "writing behind: %.2f)" % (
                       fields, THREAD_CPU_TARGET, cpu, wall,
-                      "met" if cpu <= THREAD_CPU_TARGET and wall < 1 else "NOT met"))
+                      "met" if cpu <= THREAD_CPU_TARGET and wall < 1 else "NOT met",
+                      paired(medians, "overlapped", "floor")[1]))
         to_cp = [r[5] for r in largest if r[0] == 4][0]
         print("- %s frames, 4 fields, in at most %.1f times cp: %.2f, %s" % (
             format(frames, ","), RATIO_TARGET, to_cp, "met" if to_cp <= RATIO_TARGET else "NOT met"))
@@ -332,11 +355,15 @@ def main():
         print("- hostile lines (subtitle of spaces, copied line) at most %.0f times slower per MB: %s, %s" % (
             HOSTILE_TARGET, ", ".join("%.2f" % r for r in hostile_ratios),
             "met" if max(hostile_ratios) <= HOSTILE_TARGET else "NOT met"))
-        every, one, bk2_memory, example = bk2_ratios
+        every, one, bk2_memory, example, thread_wall, thread_cpu = bk2_ratios
         print("- BK2 in at most %.1f times the inflate floor on every core: %.2f, %s; on one core at most "
               "%.1f: %.2f, %s" % (BK2_TARGET, every, "met" if every <= BK2_TARGET else "NOT met",
                                   BK2_ONE_CORE_TARGET, one,
                                   "met" if one <= BK2_ONE_CORE_TARGET else "NOT met"))
+        print("- BK2 on two cores, the thread pays (at most %.1f times the processor time of one "
+              "core, less wall time): %.2f and %.2f, %s" % (
+                  THREAD_CPU_TARGET, thread_cpu, thread_wall,
+                  "met" if thread_cpu <= THREAD_CPU_TARGET and thread_wall < 1 else "NOT met"))
         print("- BK2 peak memory under 16 MiB: %.1f MiB, %s" % (
             bk2_memory / 1024, "met" if bk2_memory < BK2_MEMORY_TARGET_KIB else "NOT met"))
         print("- the example as BK2 no slower than as BKM: %.2f" % example)
