@@ -6,15 +6,16 @@
 // input and output it cannot avoid.
 //
 // Usage: reelwright_io_floor [--overlapped [--read-ahead]] [--read-bytes N] [--write-bytes N]
-//                            [--align N] [--fadvise] INPUT OUTPUT BYTES
+//                            [--align N] [--ring N] [--batch N] [--fadvise] INPUT OUTPUT BYTES
 //
 // One thread by default: read, copy, write, in turn, in blocks of 256 KiB. With --overlapped, a
 // thread writes behind through a ring of three blocks of 512 KiB while the main thread reads and
 // copies, as the converter's threads do for a BKM movie; --read-ahead adds a thread that reads
 // ahead through a ring of its own, as for a BK2 movie. The other options are the variations
 // tried in search of a faster floor (block sizes from 64 KiB to 2 MiB, 64-byte alignment,
-// posix_fadvise). The fastest block size of the one-thread form differs between machines (128 KiB
-// on one, 512 KiB on another, with 256 KiB within 3 % of the best on both), so it takes 256 KiB.
+// rings of more blocks whose threads sleep until a batch of them is ready, posix_fadvise). The
+// fastest block size of the one-thread form differs between machines (128 KiB on one, 512 KiB on
+// another, with 256 KiB within 3 % of the best on both), so it takes 256 KiB.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ struct Options {
   std::size_t readBytes = 0;  // 0: the form's fastest
   std::size_t writeBytes = 0;
   std::size_t align = 4096;
+  std::size_t ring = 3;   // blocks in each ring of the overlapped form
+  std::size_t batch = 1;  // blocks a waiting thread sleeps for
   bool fadvise = false;
   const char* input = nullptr;
   const char* output = nullptr;
@@ -76,42 +79,67 @@ bool writeFully(int fd, const char* block, std::size_t size) {
   return true;
 }
 
-// A ring of three blocks handed between two threads in order.
+// A ring of blocks handed between two threads in order. A thread that has to wait sleeps until
+// `batch` blocks are ready for it (or the other side has finished), and is woken only then, so
+// that larger batches mean fewer sleeps and wake-ups.
 class Ring {
  public:
-  Ring(std::size_t align, std::size_t bytes) {
+  Ring(std::size_t slots, std::size_t batch, std::size_t align, std::size_t bytes)
+      : slots_(slots), batch_(std::min(batch, slots)), blocks_(slots), sizes_(slots) {
     for (auto& block : blocks_) block = aligned(align, bytes);
   }
-  char* block(std::size_t n) { return blocks_[n % 3].get(); }
-  std::size_t& size(std::size_t n) { return sizes_[n % 3]; }
-  // The producer waits for a free block; the consumer for a filled one.
+  char* block(std::size_t n) { return blocks_[n % slots_].get(); }
+  std::size_t& size(std::size_t n) { return sizes_[n % slots_]; }
+  // The producer waits for block n to be free; the consumer for it to be filled.
   void waitFree(std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return n < consumed_ + 3; });
+    if (n < consumed_ + slots_) return;
+    freeWanted_ = std::min(n + batch_ - 1, produced_ + slots_ - 1);
+    changed_.wait(lock, [&] { return freeWanted_ < consumed_ + slots_; });
+    freeWanted_ = kNone;
   }
   void filled() {
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       ++produced_;
+      wake = filledWanted_ != kNone && filledWanted_ < produced_;
+    }
+    if (wake) changed_.notify_all();
+  }
+  // The producer fills no more blocks: a consumer waiting for a batch takes what there is.
+  void finish() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
     }
     changed_.notify_all();
   }
   void waitFilled(std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return n < produced_; });
+    if (n < produced_) return;
+    filledWanted_ = n + batch_ - 1;
+    changed_.wait(lock, [&] { return filledWanted_ < produced_ || (finished_ && n < produced_); });
+    filledWanted_ = kNone;
   }
   void emptied() {
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       ++consumed_;
+      wake = freeWanted_ != kNone && freeWanted_ < consumed_ + slots_;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
   }
 
  private:
-  Block blocks_[3];
-  std::size_t sizes_[3] = {};
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t slots_, batch_;
+  std::vector<Block> blocks_;
+  std::vector<std::size_t> sizes_;
   std::size_t produced_ = 0, consumed_ = 0;
+  std::size_t freeWanted_ = kNone, filledWanted_ = kNone;  // the block a sleeping side waits for
+  bool finished_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
 };
@@ -170,7 +198,8 @@ bool oneThread(const Options& options, int input, int output, std::uint64_t inpu
 }
 
 bool overlapped(const Options& options, int input, int output, std::uint64_t inputSize) {
-  Ring reads(options.align, options.readBytes), writes(options.align, options.writeBytes);
+  Ring reads(options.ring, options.batch, options.align, options.readBytes);
+  Ring writes(options.ring, options.batch, options.align, options.writeBytes);
   bool readFailed = false, writeFailed = false;
   std::thread reader([&] {
     for (std::size_t n = 0; options.readAhead; ++n) {
@@ -179,7 +208,7 @@ bool overlapped(const Options& options, int input, int output, std::uint64_t inp
       readFailed = got < 0;
       reads.size(n) = got < 0 ? 0 : static_cast<std::size_t>(got);
       reads.filled();
-      if (got <= 0) return;
+      if (got <= 0) return reads.finish();
     }
   });
   std::thread writer([&] {
@@ -214,6 +243,7 @@ bool overlapped(const Options& options, int input, int output, std::uint64_t inp
   writes.waitFree(nextWrite);
   writes.size(nextWrite) = static_cast<std::size_t>(-1);
   writes.filled();
+  writes.finish();
   writer.join();
   return copied && !readFailed && !writeFailed;
 }
@@ -222,8 +252,8 @@ bool parse(int argc, char** argv, Options& options) {
   std::vector<const char*> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool valued =
-        argument == "--read-bytes" || argument == "--write-bytes" || argument == "--align";
+    const bool valued = argument == "--read-bytes" || argument == "--write-bytes" ||
+                        argument == "--align" || argument == "--ring" || argument == "--batch";
     if (valued && i + 1 >= argc) return false;
     if (argument == "--overlapped") {
       options.overlapped = true;
@@ -237,6 +267,10 @@ bool parse(int argc, char** argv, Options& options) {
       options.writeBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (argument == "--align") {
       options.align = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--ring") {
+      options.ring = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--batch") {
+      options.batch = std::strtoull(argv[++i], nullptr, 10);
     } else {
       paths.push_back(argv[i]);
     }
@@ -248,7 +282,8 @@ bool parse(int argc, char** argv, Options& options) {
   options.input = paths[0];
   options.output = paths[1];
   options.outputSize = std::strtoull(paths[2], nullptr, 10);
-  return options.readBytes > 0 && options.writeBytes > 0 && options.align >= 16;
+  return options.readBytes > 0 && options.writeBytes > 0 && options.align >= 16 &&
+         options.ring >= 2 && options.batch >= 1;
 }
 
 }  // namespace
@@ -257,8 +292,9 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: reelwright_io_floor [--overlapped] [--read-bytes N] "
-                 "[--write-bytes N] [--align N] [--fadvise] INPUT OUTPUT BYTES\n");
+                 "usage: reelwright_io_floor [--overlapped [--read-ahead]] [--read-bytes N] "
+                 "[--write-bytes N] [--align N] [--ring N] [--batch N] [--fadvise] "
+                 "INPUT OUTPUT BYTES\n");
     return 2;
   }
   const int input = open(options.input, O_RDONLY);
