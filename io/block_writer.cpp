@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "io/block_reader.h"
-
 namespace reelwright::io {
 
 BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
@@ -36,10 +34,6 @@ char* BlockWriter::hand(std::size_t size) {
   const std::size_t next = ring_.submitted();
   if (next >= sizes_.size()) ring_.waitFor(next - sizes_.size() + 1);
   return ring_.block(next);
-}
-
-void writeBehind(const BlockReader& reader, BlockWriter& writer) {
-  if (reader.mayReadAhead()) writer.writeBehind();
 }
 
 }  // namespace reelwright::io

@@ -11,8 +11,6 @@
 
 namespace reelwright::io {
 
-class BlockReader;
-
 // Takes the output in blocks and writes each to `output` with one write: at once, or once
 // writeBehind is called, on a thread. After a failed write failed() turns true and nothing
 // more is written. Destroying it finishes it.
@@ -25,9 +23,9 @@ class BlockWriter {
 
   // `threaded` asks for a ring of the shape's blocks, to be written behind; else it has one.
   bool ready() const { return ring_.ready(); }
-  // True when the ring has the blocks for writing behind.
-  bool mayWriteBehind() const { return mayWriteBehind_; }
-  // Starts writing behind on a thread when the ring has its blocks and a thread can be had.
+  // Starts writing behind on a thread when the writer was made `threaded`, the ring has its
+  // blocks and a thread can be had. Called once the reader's ring is had too, so that a
+  // thread's stack is never taken before a ring's blocks.
   bool writeBehind();
   std::size_t blockBytes() const { return shape_.writeBytes; }
   // The block to fill first.
@@ -49,10 +47,5 @@ class BlockWriter {
   bool mayWriteBehind_ = false;
   BlockRing ring_;  // last: its thread stops before the rest is destroyed
 };
-
-// Starts writing behind once both rings are had (so that a thread's stack is never taken before
-// a ring's blocks) when reading ahead would pay too: the input is a regular file longer than a
-// read and more than one processor may run the conversion.
-void writeBehind(const BlockReader& reader, BlockWriter& writer);
 
 }  // namespace reelwright::io

@@ -98,11 +98,13 @@ Outcome translateMovie(io::Source& input, io::Sink& output, const formats::Warni
   bool written = true;
   try {
     io::BlockReader reader(input, shape);
+    // Written behind where reading ahead would pay (a regular file longer than a read, more
+    // than one processor); but a BKM movie converts faster than its blocks are read, so a
+    // thread reading ahead would only add the copies of every block between processors, and
+    // only the output is written behind.
     io::BlockWriter writer(output, shape, reader.mayReadAhead());
     if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
-    // A BKM movie converts faster than its blocks are read: a thread reading ahead would only
-    // add the copies of every block between processors, so only the output is written behind.
-    io::writeBehind(reader, writer);
+    writer.writeBehind();
     fm2::Fm2Writer fm2(writer);
     // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
     // the copies its header row or subtitle makes of it. Running out of memory there ends the
