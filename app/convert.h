@@ -8,9 +8,14 @@
 namespace reelwright::app {
 
 // Opens the movie at `inputPath` and converts it into `outputPath`, printing each warning as
-// it is found: a BK2 (a zip archive) when the movie begins with "PK\3\4", else a BKM. A BK2
-// refused for what its header, settings or LogKey say is refused before the output is opened;
-// a BKM's output is created even when the movie can't be opened, as it always has been.
-formats::Result convertFiles(const std::string& inputPath, const std::string& outputPath);
+// it is found: a BK2 (a zip archive) when the movie begins with "PK", else a BKM, but a movie
+// named ".bk2" or ".tasproj" that is not a zip archive is refused. The format is known before
+// the output is opened: a movie that can't be read there, or memory that can't be had to open
+// it, leaves the output untouched. A BK2 refused for what its header, settings or LogKey say
+// is refused before the output is opened; a BKM's output is created even when the movie can't
+// be opened, as it always has been. `outputOpened` is set once the output has been opened for
+// writing.
+formats::Result convertFiles(const std::string& inputPath, const std::string& outputPath,
+                             bool& outputOpened);
 
 }  // namespace reelwright::app

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "text/text_helpers.h"
+
 namespace reelwright::app {
 namespace {
 
@@ -13,57 +15,66 @@ using formats::Warning;
 struct OutcomeMessage {
   Outcome outcome;
   std::string_view text;
+  // The outcome can end a conversion part way: once the output was opened, the message says
+  // that it is incomplete.
+  bool partWay = false;
 };
 
-// Every outcome once, in the order of its enumeration. The savestate message has no line end:
-// users' scripts match the console text as it has always been.
+constexpr bool kPartWay = true;
+
+// Every outcome once, in the order of its enumeration, without its line end. The savestate
+// message has none: users' scripts match the console text as it has always been.
 constexpr OutcomeMessage kOutcomeMessages[] = {
-    {Outcome::written, "Output file written successfully.\n"},
-    {Outcome::cantOpenInput, "Error: Can't open input file.\n"},
-    {Outcome::cantOpenOutput, "Error: Can't open output file.\n"},
+    {Outcome::written, "Output file written successfully."},
+    {Outcome::cantOpenInput, "Error: Can't open input file."},
+    {Outcome::cantOpenOutput, "Error: Can't open output file."},
     {Outcome::outputIsInput,
-     "Error: The output file is the input file. Choose another output file.\n"},
+     "Error: The output file is the input file. Choose another output file."},
     {Outcome::outputIsOtherFile,
-     "Error: The output file exists and is not an FM2 movie. Choose another output file.\n"},
-    {Outcome::readFailed, "Error: Can't read the input file. The output file is incomplete.\n"},
-    {Outcome::writeFailed, "Error: Can't write the output file. The output file is incomplete.\n"},
-    {Outcome::lineTooLong,
-     "Error: The movie has a line too long to convert. The output file is incomplete.\n"},
-    {Outcome::notEnoughMemory,
-     "Error: Not enough memory to convert the movie. The output file is incomplete.\n"},
+     "Error: The output file exists and is not an FM2 movie. Choose another output file."},
+    {Outcome::outputUnreadable,
+     "Error: The output file exists and can't be read to see whether it is an FM2 movie. "
+     "Choose another output file."},
+    {Outcome::readFailed, "Error: Can't read the input file.", kPartWay},
+    {Outcome::writeFailed, "Error: Can't write the output file.", kPartWay},
+    {Outcome::lineTooLong, "Error: The movie has a line too long to convert.", kPartWay},
+    {Outcome::notEnoughMemory, "Error: Not enough memory to convert the movie.", kPartWay},
     {Outcome::savestateRejected, "Movies that begin with a savestate are not supported."},
-    {Outcome::bkmVersionRejected, "Error: .BKM movie version must always be v0.0.1\n"},
+    {Outcome::bkmVersionRejected, "Error: .BKM movie version must always be v0.0.1"},
     {Outcome::platformRejected,
-     "Error: Only NES movies can be converted; this movie is for another system.\n"},
+     "Error: Only NES movies can be converted; this movie is for another system."},
+    {Outcome::notZipArchive, "Error: The BK2 movie is damaged: it is not a zip archive."},
     {Outcome::notAMovieArchive,
      "Error: The file is a zip archive but not a BizHawk movie: it has no Header.txt or no "
-     "Input Log.txt.\n"},
+     "Input Log.txt."},
     {Outcome::archiveDamaged,
-     "Error: The BK2 movie is damaged: its zip archive does not read "
-     "back as it was written.\n"},
+     "Error: The BK2 movie is damaged: its zip archive does not read back as it was written."},
     {Outcome::logDamaged,
-     "Error: The BK2 movie is damaged: its input log does not read back as "
-     "it was written. The output file is incomplete.\n"},
-    {Outcome::archiveZip64, "Error: The BK2 movie is a zip64 archive, which can't be read.\n"},
-    {Outcome::archiveEncrypted, "Error: The BK2 movie is encrypted, which can't be read.\n"},
+     "Error: The BK2 movie is damaged: its input log does not read back as it was written.",
+     kPartWay},
+    {Outcome::archiveZip64, "Error: The BK2 movie is a zip64 archive, which can't be read."},
+    {Outcome::archiveEncrypted, "Error: The BK2 movie is encrypted, which can't be read."},
     {Outcome::archiveMethod,
-     "Error: The BK2 movie is compressed in a way that can't be read "
-     "(only stored and deflate can).\n"},
+     "Error: The BK2 movie is compressed in a way that can't be read (only stored and deflate "
+     "can)."},
     {Outcome::entryTooLarge,
-     "Error: An entry of the BK2 movie is larger than 16 MiB, which no movie's is.\n"},
+     "Error: An entry of the BK2 movie is larger than 16 MiB, which no movie's is."},
     {Outcome::archiveFromPipe,
-     "Error: A BK2 movie can't be read from a pipe or a device. Convert it from a file.\n"},
-    {Outcome::otherPlatform, "Error: Only NES movies can be converted; this movie is for {}.\n"},
-    {Outcome::saveRamRejected, "Error: Movies that begin with SaveRAM are not supported.\n"},
-    {Outcome::dendyRejected, "Error: The movie is for a Dendy, which an FM2 movie can't say.\n"},
-    {Outcome::controlRejected, "Error: The movie uses a control an FM2 movie can't carry: {}.\n"},
-    {Outcome::frameLineTooShort,
-     "Error: A frame line of the BK2 movie is shorter than its "
-     "LogKey. The output file is incomplete.\n"},
+     "Error: A BK2 movie can't be read from a pipe or a device. Convert it from a file."},
+    {Outcome::otherPlatform, "Error: Only NES movies can be converted; this movie is for {}."},
+    {Outcome::saveRamRejected, "Error: Movies that begin with SaveRAM are not supported."},
+    {Outcome::dendyRejected, "Error: The movie is for a Dendy, which an FM2 movie can't say."},
+    {Outcome::controlRejected, "Error: The movie uses a control an FM2 movie can't carry: {}."},
+    {Outcome::frameLineTooShort, "Error: A frame line of the BK2 movie is shorter than its LogKey.",
+     kPartWay},
     {Outcome::logKeyChanged,
-     "Error: The LogKey of the BK2 movie changes after its first frame, "
-     "which can't be converted. The output file is incomplete.\n"},
+     "Error: The LogKey of the BK2 movie changes after its first frame, which can't be "
+     "converted.",
+     kPartWay},
 };
+
+// The most of a name from the movie (a platform, a control) that a message shows.
+constexpr std::size_t kLongestName = 64;
 
 constexpr bool inOrder() {
   for (std::size_t i = 0; i < std::size(kOutcomeMessages); ++i) {
@@ -75,15 +86,14 @@ static_assert(inOrder(), "one message per outcome, in the order of the enumerati
 
 }  // namespace
 
-std::string_view messageFor(Outcome outcome) {
-  return kOutcomeMessages[static_cast<std::size_t>(outcome)].text;
-}
-
-std::string messageFor(const formats::Result& result) {
-  std::string text(messageFor(result.outcome));
+std::string messageFor(const formats::Result& result, bool outputOpened) {
+  const OutcomeMessage& message = kOutcomeMessages[static_cast<std::size_t>(result.outcome)];
+  std::string text(message.text);
   if (const std::size_t at = text.find("{}"); at != std::string::npos) {
-    text.replace(at, 2, result.detail);
+    text.replace(at, 2, text::cutAtCharacter(result.detail, kLongestName));
   }
+  if (message.partWay && outputOpened) text += " The output file is incomplete.";
+  if (result.outcome != Outcome::savestateRejected) text += '\n';
   return text;
 }
 

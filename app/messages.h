@@ -8,11 +8,11 @@
 
 namespace reelwright::app {
 
-// The message printed for `outcome`, with its line end where it has one.
-std::string_view messageFor(formats::Outcome outcome);
-
-// The same with the name the result gives (a platform, a control) in its place.
-std::string messageFor(const formats::Result& result);
+// The message printed for `result`, with its line end where it has one, and the name it gives
+// (a platform, a control) in its place, cut to its first 64 bytes and "..." when longer. An
+// outcome that ends a conversion part way adds "The output file is incomplete." when
+// `outputOpened`.
+std::string messageFor(const formats::Result& result, bool outputOpened);
 
 // The message printed for `warning`, with its line end.
 std::string_view messageFor(formats::Warning warning);

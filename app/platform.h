@@ -32,6 +32,10 @@ std::filesystem::path pathFromText(const std::string& path);
 // console text to standard output would mix the two.
 bool namesStandardOutput(const std::string& path);
 
+// True when standard output is a terminal (a console window on Windows), not a file, a pipe
+// or a device.
+bool standardOutputIsTerminal();
+
 // From now on, the console text of this run (messages, prompts, the final wait) goes to
 // standard error instead of standard output.
 void consoleToStandardError();

@@ -76,6 +76,8 @@ bool namesStandardOutput(const std::string& path) {
   return output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 
+bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void consoleToStandardError() {
   std::cout.flush();
   std::cout.rdbuf(std::cerr.rdbuf());

@@ -97,6 +97,8 @@ bool namesStandardOutput(const std::string& path) {
          std::memcmp(&identity.FileId, &output.FileId, sizeof identity.FileId) == 0;
 }
 
+bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 void consoleToStandardError() {
   std::cout.flush();
   std::cout.rdbuf(std::cerr.rdbuf());

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/console.h"
 #include "app/convert.h"
@@ -28,59 +31,97 @@ bool namesSameFile(const std::string& inputPath, const std::string& outputPath) 
          !error;
 }
 
-// True when `outputPath` names a file that writing the FM2 would destroy: an existing regular
-// file that is not empty and does not begin as an FM2 movie does. That is the second of two
-// movies dropped on the program together, a ROM, or any other file named by mistake. An FM2
-// from an earlier conversion, an empty file, a device and a pipe are written as before. Every
-// file this tool has written either begins with the FM2 first line or is empty.
-bool namesOtherFile(const std::string& outputPath) {
+// Whether `outputPath` may be written: not when it names a file that writing the FM2 would
+// destroy, an existing regular file that is not empty and does not begin as an FM2 movie does
+// (the second of two movies dropped on the program together, a ROM, or any other file named
+// by mistake), nor when such a file's first bytes can't be read to tell. An FM2 from an earlier
+// conversion, an empty file, a device and a pipe are written as before. Every file this tool
+// has written either begins with the FM2 first line or is empty. Returns Outcome::written when
+// the output may be written.
+formats::Outcome checkExistingOutput(const std::string& outputPath) {
   const std::filesystem::path path = pathFromText(outputPath);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
+  if (!std::filesystem::is_regular_file(path, error)) return formats::Outcome::written;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size == 0) return false;
-  // A file that has bytes but can't be read is not known to be an FM2, so it is kept too. The
-  // stream is made unbuffered before it is opened, so only the bytes compared are read: filling
-  // a buffer of the stream's own first cost more than converting a short movie.
+  if (error || size == 0) return formats::Outcome::written;
+  // The stream is made unbuffered before it is opened, so only the bytes compared are read:
+  // filling a buffer of the stream's own first cost more than converting a short movie.
   std::ifstream existing;
   existing.rdbuf()->pubsetbuf(nullptr, 0);
   existing.open(path, std::ios::binary);
   char start[fm2::kFm2FirstLine.size()] = {};
   existing.read(start, static_cast<std::streamsize>(sizeof start));
-  return std::string_view(start, static_cast<std::size_t>(existing.gcount())) != fm2::kFm2FirstLine;
+  if (!existing.is_open() || existing.bad()) return formats::Outcome::outputUnreadable;
+  if (std::string_view(start, static_cast<std::size_t>(existing.gcount())) != fm2::kFm2FirstLine) {
+    return formats::Outcome::outputIsOtherFile;
+  }
+  return formats::Outcome::written;
 }
 
 // Refuses an output that would destroy a file, or converts the movie.
-formats::Result convertGuarded(const std::string& inputPath, const std::string& outputPath) {
+formats::Result convertGuarded(const std::string& inputPath, const std::string& outputPath,
+                               bool& outputOpened) {
   if (namesSameFile(inputPath, outputPath)) return {formats::Outcome::outputIsInput};
-  if (namesOtherFile(outputPath)) return {formats::Outcome::outputIsOtherFile};
+  if (const formats::Outcome refused = checkExistingOutput(outputPath);
+      refused != formats::Outcome::written) {
+    return {refused};
+  }
   // What the console shows so far is shown before a long conversion starts.
   std::cout.flush();
-  return convertFiles(inputPath, outputPath);
+  return convertFiles(inputPath, outputPath, outputOpened);
 }
 
-// Prints the outcome of `convert`; memory that can't be had for a path, a file's buffer or a
-// thread is an outcome like every other. True when the movie was written successfully.
+// Prints the outcome of `convert`, which is given where to say that it opened the output;
+// memory that can't be had for a path, a file's buffer or a thread is an outcome like every
+// other. True when the movie was written successfully.
 template <class Convert>
 bool printOutcome(Convert&& convert) {
+  bool outputOpened = false;
   try {
-    const formats::Result result = convert();
-    std::cout << messageFor(result);
+    const formats::Result result = convert(outputOpened);
+    std::cout << messageFor(result, outputOpened);
     return result.outcome == formats::Outcome::written;
   } catch (const std::bad_alloc&) {
-    std::cout << messageFor(formats::Outcome::notEnoughMemory);
+    std::cout << messageFor({formats::Outcome::notEnoughMemory}, outputOpened);
     return false;
   }
 }
 
+// The console text of the prompts, held back while standard output is not a terminal: until
+// the output path is typed, it is not known whether that is standard output itself, where the
+// console text must not go.
+class HeldConsole {
+ public:
+  HeldConsole() : saved_(std::cout.rdbuf(&held_)) {}
+  ~HeldConsole() { release(false); }
+  HeldConsole(const HeldConsole&) = delete;
+  HeldConsole& operator=(const HeldConsole&) = delete;
+
+  // Sends what was held, and all that follows, to standard output, or to standard error when
+  // `toStandardError`.
+  void release(bool toStandardError) {
+    if (saved_ == nullptr) return;
+    std::cout.rdbuf(saved_);
+    saved_ = nullptr;
+    if (toStandardError) consoleToStandardError();
+    std::cout << held_.view();
+  }
+
+ private:
+  std::stringbuf held_;
+  std::streambuf* saved_;
+};
+
 // Obtains the paths and converts the one movie.
 bool convertAsAsked(int argumentCount, const char* const* arguments) {
-  return printOutcome([&] {
+  return printOutcome([&](bool& outputOpened) {
+    std::optional<HeldConsole> held;
+    if (argumentCount < 2 && !standardOutputIsTerminal()) held.emplace();
     printBanner();
     const std::string inputPath = obtainInputPath(argumentCount, arguments);
     const std::string outputPath = obtainOutputPath(argumentCount, arguments);
-    if (argumentCount < 2 && namesStandardOutput(outputPath)) consoleToStandardError();
-    return convertGuarded(inputPath, outputPath);
+    if (held) held->release(namesStandardOutput(outputPath));
+    return convertGuarded(inputPath, outputPath, outputOpened);
   });
 }
 
@@ -91,9 +132,9 @@ bool convertEveryMovie(int argumentCount, const char* const* arguments) {
   int written = 0;
   for (int movie = 1; movie < argumentCount; ++movie) {
     const char* const single[] = {arguments[0], arguments[movie]};
-    written += printOutcome([&] {
+    written += printOutcome([&](bool& outputOpened) {
       const std::string inputPath = obtainInputPath(2, single);
-      return convertGuarded(inputPath, obtainOutputPath(2, single));
+      return convertGuarded(inputPath, obtainOutputPath(2, single), outputOpened);
     });
   }
   std::cout << "Converted " << written << " of " << argumentCount - 1 << " movies.\n";
@@ -131,10 +172,26 @@ int runReelwright(int argumentCount, const char* const* arguments) {
   try {
     written = convertAsArgumentsSay(argumentCount, arguments);
   } catch (const std::bad_alloc&) {
-    std::cout << messageFor(formats::Outcome::notEnoughMemory);
+    std::cout << messageFor({formats::Outcome::notEnoughMemory}, false);
   }
   waitForKeyPress();
   return written ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int runCommandLine(int argc, char** argv) {
+  try {
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    std::vector<const char*> pointers;
+    pointers.reserve(arguments.size());
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    return runReelwright(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const std::bad_alloc&) {
+    // Not even the arguments could be held: nothing was opened.
+    prepareProcess();
+    std::cout << messageFor({formats::Outcome::notEnoughMemory}, false);
+    waitForKeyPress();
+    return EXIT_FAILURE;
+  }
 }
 
 }  // namespace reelwright::app

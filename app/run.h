@@ -10,4 +10,9 @@ namespace reelwright::app {
 // the output was written successfully and 1 after every other outcome.
 int runReelwright(int argumentCount, const char* const* arguments);
 
+// runReelwright on the program's own command line (`argc` and `argv` as main has them, read as
+// commandLineArguments reads them). When there is not even the memory to hold the arguments,
+// prints that memory is short, waits as runReelwright does and returns 1.
+int runCommandLine(int argc, char** argv);
+
 }  // namespace reelwright::app

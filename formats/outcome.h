@@ -13,6 +13,7 @@ enum class Outcome {
   cantOpenOutput,      // the output could not be created
   outputIsInput,       // the output path names the movie itself: nothing was written
   outputIsOtherFile,   // the output exists and is not an FM2 movie: nothing was written
+  outputUnreadable,    // the output exists and can't be read to tell: nothing was written
   readFailed,          // reading failed part way: the output is incomplete
   writeFailed,         // writing failed: the output is incomplete
   lineTooLong,         // a line needed more memory than could be had: the output is incomplete
@@ -21,6 +22,7 @@ enum class Outcome {
   bkmVersionRejected,  // a BKM movie of a version this tool does not know
   platformRejected,    // a movie recorded for another system than the NES
   // BK2 movies, a zip archive of entries:
+  notZipArchive,      // a file named as a BK2 movie that is not a zip archive
   notAMovieArchive,   // a zip archive without the entries of a BizHawk movie
   archiveDamaged,     // the archive's directory or an entry does not read back as written
   logDamaged,         // the input log turned out damaged part way: the output is incomplete

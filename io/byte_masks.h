@@ -90,6 +90,11 @@ inline std::uint64_t lineFeedsOrCtrlZScalar(const char* bytes) {
   return words::equalBytes(bytes, '\n', '\x1A');
 }
 
+// Bit i set when byte i of the 64 at `bytes` is CR.
+inline std::uint64_t carriageReturnsScalar(const char* bytes) {
+  return words::equalBytes(bytes, '\r');
+}
+
 // Bit i set when byte i of the 16 at `bytes` is a blank: space, tab, LF or CR.
 inline unsigned blanksScalar(const char* bytes) {
   unsigned mask = 0;
@@ -176,6 +181,8 @@ inline std::uint64_t lineFeedsOrCtrlZVector(const char* bytes) {
   return equalBytes64(bytes, '\n', '\x1A');
 }
 
+inline std::uint64_t carriageReturnsVector(const char* bytes) { return equalBytes64(bytes, '\r'); }
+
 inline unsigned blanksVector(const char* bytes) {
   const __m128i block = load16(bytes);
   return equalBytes(block, ' ') | equalBytes(block, '\t') | equalBytes(block, '\n') |
@@ -231,6 +238,7 @@ inline bool processorShuffles() {
 #if REELWRIGHT_VECTOR
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsVector(bytes); }
 inline std::uint64_t lineFeedsOrCtrlZ(const char* bytes) { return lineFeedsOrCtrlZVector(bytes); }
+inline std::uint64_t carriageReturns(const char* bytes) { return carriageReturnsVector(bytes); }
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
 inline unsigned bars(const char* bytes) { return barsVector(bytes); }
@@ -245,6 +253,7 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const 
 #else
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsScalar(bytes); }
 inline std::uint64_t lineFeedsOrCtrlZ(const char* bytes) { return lineFeedsOrCtrlZScalar(bytes); }
+inline std::uint64_t carriageReturns(const char* bytes) { return carriageReturnsScalar(bytes); }
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
 inline unsigned bars(const char* bytes) { return barsScalar(bytes); }

@@ -10,21 +10,25 @@ StreamRandomAccess::StreamRandomAccess(std::istream& input) : input_(input) {
     input_.clear();
     input_.seekg(0, std::ios::end);
     const std::streamoff end = input_.tellg();
-    if (end > 0) size_ = static_cast<std::uint64_t>(end);
-    if (size_ > kWholeFileBytes) return;
+    if (end < 0) return;
+    size_ = static_cast<std::uint64_t>(end);
+    if (size_ > kWholeFileBytes) {
+      readable_ = true;
+      return;
+    }
     whole_.resize(static_cast<std::size_t>(size_));
     input_.seekg(0);
     input_.read(whole_.data(), static_cast<std::streamsize>(whole_.size()));
-    if (static_cast<std::uint64_t>(input_.gcount()) != size_) size_ = 0;
+    readable_ = static_cast<std::uint64_t>(input_.gcount()) == size_;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
-    size_ = 0;
+    readable_ = false;
   }
 }
 
 bool StreamRandomAccess::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
-  if (offset > size_ || size > size_ - offset) return false;
+  if (!readable_ || offset > size_ || size > size_ - offset) return false;
   if (size_ <= kWholeFileBytes) {
     if (size > 0) std::memcpy(bytes, whole_.data() + offset, size);
     return true;

@@ -21,7 +21,8 @@ class RandomAccess {
 
 // RandomAccess over a stream opened in binary mode on a file that can seek. A file of at most
 // kWholeFileBytes is read whole at once: its small reads would each cost a seek and a read of
-// the stream's own buffer, more than the movie's conversion.
+// the stream's own buffer, more than the movie's conversion. When that read, or finding the
+// size, fails, every readAt fails.
 class StreamRandomAccess final : public RandomAccess {
  public:
   explicit StreamRandomAccess(std::istream& input);
@@ -31,6 +32,7 @@ class StreamRandomAccess final : public RandomAccess {
  private:
   std::istream& input_;
   std::uint64_t size_ = 0;
+  bool readable_ = false;
   std::string whole_;  // the file, when it is small
 };
 

@@ -2,6 +2,8 @@
 // begins with a key.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace reelwright::text {
@@ -22,5 +24,10 @@ bool startsWithNoCase(std::string_view key, std::string_view line);
 // of blanks, in the line's own letter case. For the key "GUID" the line "GUIDabc" has the value
 // "abc". Empty for any other line. The value is a view into `line`.
 std::string_view valueAfterKey(std::string_view key, std::string_view line);
+
+// `text` when it has at most `most` bytes; else its first `most` bytes, shortened to the last
+// whole UTF-8 character among them, followed by "...". Bytes that are not UTF-8 are cut where
+// they stand.
+std::string cutAtCharacter(std::string_view text, std::size_t most);
 
 }  // namespace reelwright::text

@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "formats/bk2/line_ends.h"
 #include "formats/bkm/header_line.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
@@ -19,20 +20,9 @@ using formats::Result;
 // The most that a header, comment, subtitle or settings entry may hold: real ones hold a few
 // kilobytes.
 constexpr std::size_t kEntryLimit = std::size_t{16} << 20;
-
-// The lines of a text entry: a UTF-8 byte-order mark dropped, lines ending in LF or CR LF.
-std::vector<std::string_view> linesOf(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return lines;
-}
+// Sync settings longer than this are read as absent: real ones hold a few hundred bytes, and
+// the settings are read whole.
+constexpr std::size_t kSettingsLimit = std::size_t{1} << 20;
 
 bool blank(std::string_view line) { return text::trimWhitespace(line).empty(); }
 
@@ -55,33 +45,55 @@ std::string valueOf(const std::map<std::string, std::string, std::less<>>& heade
   return found == header.end() ? std::string() : found->second;
 }
 
-// An optional entry read whole: empty when the archive has none.
-ZipError readEntry(ZipArchive& archive, std::string_view name, std::string& text) {
+// An optional entry read whole: empty when the archive has none, or when it is larger than
+// `limit` (ZipError::tooLarge).
+ZipError readEntry(ZipArchive& archive, std::string_view name, std::string& text,
+                   std::size_t limit = kEntryLimit) {
   text.clear();
   const ZipEntry* entry = archive.find(name);
-  return entry == nullptr ? ZipError::none : archive.readWhole(*entry, kEntryLimit, text);
+  return entry == nullptr ? ZipError::none : archive.readWhole(*entry, limit, text);
 }
 
-// The LogKey in force at the first frame line of the input log, and that line.
-ZipError readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKey,
-                      std::string& firstFrame) {
-  EntrySource source(archive, log);
-  if (!source.ready()) return source.error();
+// The LogKey in force at the first frame line of the input log, and the groups of that line.
+// Lines longer than the room before a block are taken in pieces, so that nothing of the log
+// before its first frame is held but a LogKey: one longer than kLongestLogKey is damaged.
+Result readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKey,
+                    FrameGroups& firstFrame) {
+  EntrySource entry(archive, log);
+  if (!entry.ready()) return {outcomeOf(entry.error())};
+  LoneCrToLineFeed source(entry);
   // The LogKey and the first frame line are in the log's first kilobytes.
   io::BlockReader reader(source,
                          {.readBytes = std::size_t{16} << 10, .slots = 2, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
-  const io::ReadEnd end = io::readLines(reader, io::CtrlZ::isText, [&](std::string_view line) {
+  static_assert(kLongestLogKey + kLogKeyPrefix.size() < io::BlockShape().lineRoom);
+  bool keyTooLong = false, inFrame = false;
+  const auto handleLine = [&](std::string_view line) {
     if (line.starts_with('|')) {
-      firstFrame = line;
+      firstFrame.add(line);
       return false;
     }
-    if (line.starts_with(kLogKeyPrefix)) logKey = line.substr(kLogKeyPrefix.size());
+    if (!line.starts_with(kLogKeyPrefix)) return true;
+    keyTooLong = line.size() > kLogKeyPrefix.size() + kLongestLogKey;
+    if (!keyTooLong) logKey = line.substr(kLogKeyPrefix.size());
+    return !keyTooLong;
+  };
+  // A line this long is a LogKey too long, a frame line counted as it comes, or skipped.
+  const auto takesInPieces = [&](std::string_view start) {
+    keyTooLong = start.starts_with(kLogKeyPrefix);
+    inFrame = start.starts_with('|');
     return true;
-  });
-  if (end == io::ReadEnd::readError) return source.damaged() ? ZipError::damaged : source.error();
+  };
+  const auto handlePiece = [&](std::string_view bytes, bool ends) {
+    if (inFrame) firstFrame.add(bytes);
+    return !keyTooLong && !(inFrame && ends);
+  };
+  const io::ReadEnd end =
+      io::readLines(reader, io::CtrlZ::isText, handleLine, takesInPieces, handlePiece);
+  if (end == io::ReadEnd::readError) return {outcomeOf(entry.error())};
   if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
-  return ZipError::none;
+  if (keyTooLong) return {Outcome::logDamaged};
+  return {};
 }
 
 // A GUID of the movie's contents: the same archive, or the same entries repacked in another
@@ -183,6 +195,8 @@ formats::Outcome outcomeOf(ZipError error) {
       return Outcome::entryTooLarge;
     case ZipError::readFailed:
       return Outcome::readFailed;
+    case ZipError::outOfMemory:
+      return Outcome::notEnoughMemory;
   }
   return Outcome::archiveDamaged;
 }
@@ -200,17 +214,17 @@ formats::Result readMovie(ZipArchive& archive, const formats::WarningHandler& wa
   if (const auto refusal = refusalOf(archive, header)) return *refusal;
 
   Ports ports;
-  if (const ZipError error = readEntry(archive, "SyncSettings.json", text);
-      error != ZipError::none) {
+  if (const ZipError error = readEntry(archive, "SyncSettings.json", text, kSettingsLimit);
+      error != ZipError::none && error != ZipError::tooLarge) {
     return {outcomeOf(error)};
   }
   if (!text.empty()) ports = readSyncSettings(text);
   if (ports.region == 3) return {Outcome::dendyRejected};
 
-  std::string firstFrame;
-  if (const ZipError error = readLogStart(archive, *log, movie.logKey, firstFrame);
-      error != ZipError::none) {
-    return {outcomeOf(error)};
+  FrameGroups firstFrame;
+  if (Result start = readLogStart(archive, *log, movie.logKey, firstFrame);
+      start.outcome != Outcome::written) {
+    return start;
   }
   if (Result layout =
           makeLayout(movie.logKey, firstFrame, valueOf(header, "Core"), ports, movie.layout);

@@ -15,6 +15,9 @@ namespace reelwright::bk2 {
 
 // What a line of the input log that sets the LogKey begins with.
 inline constexpr std::string_view kLogKeyPrefix = "LogKey:";
+// The longest LogKey read, without its prefix: a real one names a few dozen controls in a few
+// hundred bytes. A longer one is taken for a damaged log.
+inline constexpr std::size_t kLongestLogKey = 4096;
 
 struct Movie {
   std::optional<std::string> emuVersion;  // from an "emuOrigin FCEUX version N" comment

@@ -64,21 +64,6 @@ std::vector<std::vector<std::string>> groupsOf(std::string_view key) {
   return groups;
 }
 
-// The sizes of the groups of a frame line: "|..|........|" has 2 and 8.
-std::vector<std::size_t> groupSizes(std::string_view line) {
-  std::vector<std::size_t> sizes;
-  std::size_t size = 0;
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] != '|') {
-      ++size;
-    } else if (size > 0) {
-      sizes.push_back(size);
-      size = 0;
-    }
-  }
-  return sizes;
-}
-
 // True when `groups` are a console group of two and gamepads of eight: the core's own shape.
 bool coreShaped(const std::vector<std::size_t>& sizes) {
   if (sizes.size() < 2 || sizes.size() > kMostPads + 1 || sizes[0] != 2) return false;
@@ -99,13 +84,13 @@ bool translated(const std::vector<std::vector<std::string>>& groups) {
 // The groups of names the frame lines are read by: the LogKey's own, or the core's where it has
 // none or has them translated into another language.
 std::vector<std::vector<std::string>> controlGroups(std::string_view logKey,
-                                                    std::string_view firstFrame,
+                                                    const FrameGroups& firstFrame,
                                                     std::string_view core) {
   auto groups = groupsOf(logKey);
   std::vector<std::size_t> sizes;
   for (const auto& group : groups) sizes.push_back(group.size());
   if (groups.empty()) {
-    sizes = groupSizes(firstFrame);
+    sizes = firstFrame.sizes();
     return coreGroups(core, coreShaped(sizes) ? sizes.size() - 1 : 2);
   }
   if (translated(groups) && coreShaped(sizes)) return coreGroups(core, sizes.size() - 1);
@@ -186,10 +171,28 @@ void shapeOf(const std::vector<std::vector<std::string>>& groups,
 
 }  // namespace
 
-formats::Result makeLayout(std::string_view logKey, std::string_view firstFrame,
+void FrameGroups::add(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (sizes_.size() > kMostPads + 1) return;  // more groups than any core's line has
+    if (!started_) {
+      started_ = true;
+    } else if (c != '|') {
+      ++running_;
+    } else if (running_ > 0) {
+      if (sizes_.size() <= kMostPads + 1) sizes_.push_back(running_);
+      running_ = 0;
+    }
+  }
+}
+
+formats::Result makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
                            std::string_view core, const Ports& ports, Layout& layout) {
   if (ports.left == Device::other || ports.right == Device::other) {
     return {Outcome::controlRejected, ports.otherName};
+  }
+  // BizHawk plugs a Four Score into both ports or into neither.
+  if ((ports.left == Device::fourScore) != (ports.right == Device::fourScore)) {
+    return {Outcome::controlRejected, "Four Score on one port"};
   }
   const auto groups = controlGroups(logKey, firstFrame, core);
   std::vector<std::string> names;
@@ -203,24 +206,33 @@ formats::Result makeLayout(std::string_view logKey, std::string_view firstFrame,
     }
     mostPad = std::max(mostPad, pad);
   }
-  // Gamepad n's FM2 field, or none: with a Four Score FM2 takes port 0's first pad, port 1's
-  // first, port 0's second, port 1's second (BizHawk's P1, P3, P2, P4); else the first plugged
-  // port holds P1.
+  // Gamepad n's FM2 field, or none. With a Four Score FM2 takes port 0's first pad, port 1's
+  // first, port 0's second, port 1's second: NesHawk's P1, P3, P2, P4, quickerNES's P1 to P4.
+  // Else NesHawk's first plugged port holds P1, and quickerNES's port 2 always holds P2.
+  const PadNames naming = ports.known            ? ports.names
+                          : core == "quickerNES" ? PadNames::byPort
+                                                 : PadNames::firstPlugged;
   std::array<int, kMostPads + 1> fieldOf{-1, -1, -1, -1, -1};
   layout.fourScore = ports.known
                          ? ports.left == Device::fourScore || ports.right == Device::fourScore
                          : mostPad > 2;
   if (layout.fourScore) {
     layout.plugged.assign(4, true);
-    fieldOf = {-1, 0, 2, 1, 3};
+    fieldOf = naming == PadNames::byPort ? std::array<int, kMostPads + 1>{-1, 0, 1, 2, 3}
+                                         : std::array<int, kMostPads + 1>{-1, 0, 2, 1, 3};
   } else {
     const bool left = ports.known ? ports.left == Device::gamepad : mostPad >= 1;
     const bool right = ports.known ? ports.right == Device::gamepad : mostPad >= 2;
     layout.plugged = {left, right};
-    int pad = 1;
-    for (int field = 0; field < 2; ++field) {
-      if (layout.plugged[static_cast<std::size_t>(field)])
-        fieldOf[static_cast<std::size_t>(pad++)] = field;
+    if (naming == PadNames::byPort) {
+      fieldOf[1] = left ? 0 : -1;
+      fieldOf[2] = right ? 1 : -1;
+    } else {
+      int pad = 1;
+      for (int field = 0; field < 2; ++field) {
+        if (layout.plugged[static_cast<std::size_t>(field)])
+          fieldOf[static_cast<std::size_t>(pad++)] = field;
+      }
     }
   }
   layout.controls.clear();

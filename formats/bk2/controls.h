@@ -41,10 +41,25 @@ struct Layout {
   std::vector<std::pair<std::size_t, Control>> singles;  // its other controls, by position
 };
 
-// The layout of a movie whose LogKey is `logKey` (without "LogKey:"), whose first frame line is
-// `firstFrame` (empty without frames) and whose core is `core`, on `ports`. A control or a
-// device FM2 can't carry is refused, with its name.
-formats::Result makeLayout(std::string_view logKey, std::string_view firstFrame,
+// The sizes of the groups of a frame line ("|..|........|" has 2 and 8), counted as the line's
+// bytes come, however long it is: only as many groups as a core's own frame line has, and one
+// more, are kept.
+class FrameGroups {
+ public:
+  // Counts the next bytes of the line, its first "|" the first of them.
+  void add(std::string_view bytes);
+  const std::vector<std::size_t>& sizes() const { return sizes_; }
+
+ private:
+  std::vector<std::size_t> sizes_;
+  std::size_t running_ = 0;  // the group being counted
+  bool started_ = false;     // the line's first "|" has been passed
+};
+
+// The layout of a movie whose LogKey is `logKey` (without "LogKey:"), whose first frame line
+// has the groups `firstFrame` (none without frames) and whose core is `core`, on `ports`. A
+// control or a device FM2 can't carry is refused, with its name.
+formats::Result makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
                            std::string_view core, const Ports& ports, Layout& layout);
 
 }  // namespace reelwright::bk2

@@ -1,6 +1,9 @@
 #include "formats/bk2/sync_settings.h"
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace reelwright::bk2 {
@@ -8,74 +11,175 @@ namespace {
 
 using Json = nlohmann::json;
 
-Device deviceOf(const Json& value, std::string& otherName) {
-  if (!value.is_string()) return Device::unplugged;
-  const std::string name = value.get<std::string>();
-  if (name == "UnpluggedNES" || name == "UnpluggedFam") return Device::unplugged;
-  if (name == "ControllerNES") return Device::gamepad;
-  if (name == "FourScore") return Device::fourScore;
-  otherName = name;
+// The fields of the settings that say what is plugged in, as they were found.
+struct Fields {
+  std::string type;  // "$type": the settings' class, then its assembly
+  std::optional<std::int64_t> region, port1, port2;
+  bool hasPort1 = false, hasPort2 = false;  // even with a value that is not a number in range
+  std::optional<bool> leftConnected, rightConnected, famicom;
+  std::optional<std::string> leftPort, rightPort, expansionPort;
+};
+
+// Where in the document a value stands: the settings object "o" and its "Controls" object are
+// the only places read.
+enum class Place { top, settings, controls, elsewhere };
+
+// Reads the fields as the parser meets them, holding nothing but them and the path to the
+// current value: a document deeper or larger than any settings stops the parse.
+class SettingsReader final : public nlohmann::json_sax<Json> {
+ public:
+  Fields fields;
+
+  bool null() override { return value(); }
+  bool boolean(bool flag) override {
+    if (!value()) return false;
+    if (place() == Place::settings) {
+      if (key_ == "LeftPortConnected") fields.leftConnected = flag;
+      if (key_ == "RightPortConnected") fields.rightConnected = flag;
+    } else if (place() == Place::controls && key_ == "Famicom") {
+      fields.famicom = flag;
+    }
+    return true;
+  }
+  bool number_integer(number_integer_t number) override { return integer(number); }
+  bool number_unsigned(number_unsigned_t number) override {
+    return number <= static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())
+               ? integer(static_cast<std::int64_t>(number))
+               : integer(std::nullopt);
+  }
+  bool number_float(number_float_t, const string_t&) override { return integer(std::nullopt); }
+  bool string(string_t& text) override {
+    if (!value()) return false;
+    if (place() == Place::settings && key_ == "$type") fields.type = text;
+    if (place() == Place::controls) {
+      if (key_ == "NesLeftPort") fields.leftPort = text;
+      if (key_ == "NesRightPort") fields.rightPort = text;
+      if (key_ == "FamicomExpPort") fields.expansionPort = text;
+    }
+    return true;
+  }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    if (!value()) return false;
+    Place inner = Place::elsewhere;
+    if (depth_ == 0) inner = Place::top;
+    if (place() == Place::top && key_ == "o") inner = Place::settings;
+    if (place() == Place::settings && key_ == "Controls") inner = Place::controls;
+    return enter(inner);
+  }
+  bool key(string_t& name) override {
+    key_ = name;
+    if (place() == Place::settings) {
+      fields.hasPort1 = fields.hasPort1 || name == "Port1";
+      fields.hasPort2 = fields.hasPort2 || name == "Port2";
+    }
+    return true;
+  }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return value() && enter(Place::elsewhere); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  Place place() const { return depth_ == 0 ? Place::elsewhere : path_[depth_ - 1]; }
+  // Counts a value; false once there are more than any settings hold.
+  bool value() { return ++values_ <= kMostSettingsValues; }
+  bool enter(Place inner) {
+    if (depth_ == kDeepestSettings) return false;
+    path_[depth_++] = inner;
+    key_.clear();
+    return true;
+  }
+  bool leave() {
+    --depth_;
+    key_.clear();
+    return true;
+  }
+  // An integer field, or none for a number that is not an integer or is out of range.
+  bool integer(std::optional<std::int64_t> number) {
+    if (!value()) return false;
+    if (place() != Place::settings) return true;
+    // Each field is an int in BizHawk: a number beyond one is out of its range.
+    if (number && (*number < std::numeric_limits<std::int32_t>::min() ||
+                   *number > std::numeric_limits<std::int32_t>::max())) {
+      number.reset();
+    }
+    if (key_ == "RegionOverride") fields.region = number;
+    if (key_ == "Port1") fields.port1 = number;
+    if (key_ == "Port2") fields.port2 = number;
+    return true;
+  }
+
+  Place path_[kDeepestSettings] = {};
+  int depth_ = 0;
+  int values_ = 0;
+  std::string key_;
+};
+
+Device deviceOf(const std::optional<std::string>& name, std::string_view missing,
+                std::string& otherName) {
+  const std::string_view device = name ? std::string_view(*name) : missing;
+  if (device == "UnpluggedNES" || device == "UnpluggedFam") return Device::unplugged;
+  if (device == "ControllerNES") return Device::gamepad;
+  if (device == "FourScore") return Device::fourScore;
+  otherName = device;
   return Device::other;
 }
 
-Device quickNesPort(const Json& value, int fourScore, std::string& otherName) {
-  if (!value.is_number_integer()) return Device::unplugged;
-  const int port = value.get<int>();
-  if (port == 0) return Device::unplugged;
-  if (port == 1) return Device::gamepad;
-  if (port == fourScore) return Device::fourScore;
-  otherName = port == 4 || port == 5 ? std::string("Arkanoid") : std::to_string(port);
+// A port of quickerNES: 0 unplugged, 1 a gamepad, `fourScore` the Four Score's half.
+Device quickerNesPort(std::optional<std::int64_t> port, std::int64_t fourScore,
+                      std::string& otherName) {
+  if (!port || *port == 0) return Device::unplugged;
+  if (*port == 1) return Device::gamepad;
+  if (*port == fourScore) return Device::fourScore;
+  otherName = *port == 4 || *port == 5 ? std::string("Arkanoid") : std::to_string(*port);
   return Device::other;
 }
 
-void readNesHawk(const Json& settings, Ports& ports) {
-  const Json& controls = settings.value("Controls", Json::object());
-  if (!controls.is_object()) return;
-  ports.known = true;
-  if (controls.value("Famicom", false)) {
+void readNesHawk(const Fields& fields, Ports& ports) {
+  if (fields.famicom.value_or(false)) {
     // A Famicom's two gamepads are built in; its expansion port may hold more.
     ports.left = ports.right = Device::gamepad;
-    if (deviceOf(controls.value("FamicomExpPort", Json()), ports.otherName) == Device::other) {
+    if (deviceOf(fields.expansionPort, "UnpluggedFam", ports.otherName) == Device::other) {
       ports.left = Device::other;
     }
     return;
   }
-  ports.left = deviceOf(controls.value("NesLeftPort", Json()), ports.otherName);
-  ports.right = deviceOf(controls.value("NesRightPort", Json()), ports.otherName);
+  ports.left = deviceOf(fields.leftPort, "ControllerNES", ports.otherName);
+  ports.right = deviceOf(fields.rightPort, "UnpluggedNES", ports.otherName);
 }
 
-void readQuickNes(const Json& settings, Ports& ports) {
-  ports.known = true;
-  if (settings.contains("Port1") || settings.contains("Port2")) {
-    ports.left = quickNesPort(settings.value("Port1", Json()), 2, ports.otherName);
-    ports.right = quickNesPort(settings.value("Port2", Json()), 3, ports.otherName);
+void readQuickNes(const Fields& fields, Ports& ports) {
+  if (fields.hasPort1 || fields.hasPort2) {
+    ports.names = PadNames::byPort;
+    ports.left = quickerNesPort(fields.port1, 2, ports.otherName);
+    ports.right = quickerNesPort(fields.port2, 3, ports.otherName);
     return;
   }
-  ports.left = settings.value("LeftPortConnected", false) ? Device::gamepad : Device::unplugged;
-  ports.right = settings.value("RightPortConnected", false) ? Device::gamepad : Device::unplugged;
+  ports.left = fields.leftConnected.value_or(false) ? Device::gamepad : Device::unplugged;
+  ports.right = fields.rightConnected.value_or(false) ? Device::gamepad : Device::unplugged;
 }
 
 }  // namespace
 
-Ports readSyncSettings(std::string_view json) try {
+Ports readSyncSettings(std::string_view json) {
+  SettingsReader reader;
   Ports ports;
-  const Json parsed = Json::parse(json.begin(), json.end(), nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("o") || !parsed["o"].is_object()) return ports;
-  const Json& settings = parsed["o"];
-  const std::string type = settings.value("$type", std::string());
-  const std::string className = type.substr(0, type.find(','));
+  if (!Json::sax_parse(json.begin(), json.end(), &reader)) return ports;
+  const Fields& fields = reader.fields;
+  const std::string className = fields.type.substr(0, fields.type.find(','));
   if (className.ends_with("+NESSyncSettings")) {
-    readNesHawk(settings, ports);
+    readNesHawk(fields, ports);
   } else if (className.ends_with("+QuickNESSyncSettings")) {
-    readQuickNes(settings, ports);
+    readQuickNes(fields, ports);
   } else {
     return ports;
   }
-  const Json& region = settings.value("RegionOverride", Json(0));
-  if (region.is_number_integer()) ports.region = region.get<int>();
+  ports.known = true;
+  ports.region = static_cast<int>(fields.region.value_or(0));
   return ports;
-} catch (const Json::exception&) {
-  return {};  // a value of another type than the settings have
 }
 
 }  // namespace reelwright::bk2

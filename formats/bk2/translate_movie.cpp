@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fm2/fm2_writer.h"
+#include "formats/bk2/line_ends.h"
 #include "formats/bkm/subtitle_line.h"
 #include "io/block_reader.h"
 #include "io/block_writer.h"
@@ -24,6 +25,10 @@ struct FrameState {
   bool seenFrame = false;
   bool warnedUnplugged = false;
   std::optional<Outcome> ended;
+  // A LogKey line taken in pieces: how much of it has been compared, and whether it differs
+  // from the movie's LogKey line so far.
+  std::size_t keyCompared = 0;
+  bool keyDiffers = false;
 };
 
 // What a frame line presses: FM2's command bits, each field's buttons, and whether a gamepad on
@@ -135,6 +140,27 @@ bool logKeyHolds(std::string_view line, FrameState& state) {
   return false;
 }
 
+// The next piece of a LogKey line too long for the room before a block, compared with the
+// movie's LogKey line as it comes, so that none of it is held.
+bool logKeyPieceHolds(std::string_view bytes, bool ends, FrameState& state) {
+  const std::string_view key = state.movie.logKey;
+  const std::size_t lineSize = kLogKeyPrefix.size() + key.size();
+  for (const char c : bytes) {
+    const std::size_t at = state.keyCompared++;
+    const char expected = at < kLogKeyPrefix.size() ? kLogKeyPrefix[at]
+                          : at < lineSize           ? key[at - kLogKeyPrefix.size()]
+                                                    : '\0';
+    if (at >= lineSize || c != expected) {
+      state.keyDiffers = true;
+      break;
+    }
+  }
+  if (!ends || !state.seenFrame) return true;
+  if (!state.keyDiffers && state.keyCompared == lineSize) return true;
+  state.ended = Outcome::logKeyChanged;
+  return false;
+}
+
 io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, FrameState& state) {
   const auto translateLine = [&](std::string_view line) {
     if (line.starts_with('|')) {
@@ -147,14 +173,22 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
     }
     return !line.starts_with(kLogKeyPrefix) || logKeyHolds(line, state);
   };
-  // A long frame line is converted from its start; a long LogKey line is gathered to be
-  // compared; any other long line is skipped, as every line but these is.
+  // A long frame line is converted from its start and the rest of it skipped; a long LogKey
+  // line is compared piece by piece; any other long line is skipped, as every line but these
+  // is. None of them is held.
+  bool inLogKey = false;
   const auto takesInPieces = [&](std::string_view start) {
     if (start.starts_with('|')) translateLine(start);
-    return !start.starts_with(kLogKeyPrefix);
+    inLogKey = start.starts_with(kLogKeyPrefix);
+    state.keyCompared = 0;
+    state.keyDiffers = false;
+    return true;
   };
-  const auto skipPiece = [&](std::string_view, bool) { return output.good() && !state.ended; };
-  return io::readLines(reader, io::CtrlZ::isText, translateLine, takesInPieces, skipPiece);
+  const auto handlePiece = [&](std::string_view bytes, bool ends) {
+    if (inLogKey && !logKeyPieceHolds(bytes, ends, state)) return false;
+    return output.good() && !state.ended;
+  };
+  return io::readLines(reader, io::CtrlZ::isText, translateLine, takesInPieces, handlePiece);
 }
 
 }  // namespace
@@ -168,12 +202,13 @@ Outcome translateMovie(ZipArchive& archive, const Movie& movie, io::Sink& output
                    .ended = std::nullopt};
   io::ReadEnd end = io::ReadEnd::endOfInput;
   bool written = true;
-  bool damaged = false;
+  ZipError logError = ZipError::none;
   try {
     EntrySource log(archive, movie.log);
     if (!log.ready()) return outcomeOf(log.error());
+    LoneCrToLineFeed lines(log);
     {
-      io::BlockReader reader(log, shape);
+      io::BlockReader reader(lines, shape);
       io::BlockWriter writer(output, shape, false);
       if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
       // The log is inflated on the thread that reads ahead, which takes longer than converting
@@ -187,12 +222,21 @@ Outcome translateMovie(ZipArchive& archive, const Movie& movie, io::Sink& output
       writer.finish();
       written = !writer.failed();
     }  // the reader's thread stops before the log is asked how it ended
-    damaged = log.damaged();
+    // A frame line too short, or a LogKey that changes, may be the garbage of a log damaged
+    // there: the rest of the log is inflated and checked, so that damage is told as damage.
+    if (state.ended && log.error() == ZipError::none) {
+      char rest[4096];
+      for (io::ReadResult got{}; !got.ended;) got = log.read(rest, sizeof rest);
+    }
+    logError = log.error();
   } catch (const std::bad_alloc&) {
     return Outcome::notEnoughMemory;
   }
   if (!written) return Outcome::writeFailed;
-  if (end == io::ReadEnd::readError) return damaged ? Outcome::logDamaged : Outcome::readFailed;
+  if (logError == ZipError::damaged) return Outcome::logDamaged;
+  if (end == io::ReadEnd::readError) {
+    return logError == ZipError::none ? Outcome::readFailed : outcomeOf(logError);
+  }
   if (end == io::ReadEnd::outOfMemory) return Outcome::lineTooLong;
   return state.ended.value_or(Outcome::written);
 }

@@ -66,17 +66,30 @@ ZipArchive::ZipArchive(io::RandomAccess& file) : file_(file) { error_ = readDire
 
 ZipError ZipArchive::readDirectory() {
   const std::uint64_t fileSize = file_.size();
-  if (fileSize < kEndRecordSize) return ZipError::notZip;
+  if (fileSize < kEndRecordSize) {
+    char start[kEndRecordSize];
+    return file_.readAt(0, start, static_cast<std::size_t>(fileSize)) ? ZipError::notZip
+                                                                      : ZipError::readFailed;
+  }
   // The end record is the last 22 bytes, unless an archive comment follows it.
   const std::size_t tail =
       static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecordSize + kLongestComment));
   std::string end(tail, '\0');
   if (!file_.readAt(fileSize - tail, end.data(), tail)) return ZipError::readFailed;
-  std::size_t record = tail - kEndRecordSize + 1;
-  do {
-    --record;
-  } while (record > 0 && u32(end.data() + record) != kEndRecord);
-  if (u32(end.data() + record) != kEndRecord) return ZipError::notZip;
+  // The end record is the last one whose comment reaches exactly the end of the file: an
+  // archive comment may hold the signature too. Failing that, the last whose comment fits in
+  // the file (bytes after it are ignored).
+  std::size_t record = 0;
+  bool found = false, exact = false;
+  for (std::size_t at = tail - kEndRecordSize + 1; at-- > 0 && !exact;) {
+    if (u32(end.data() + at) != kEndRecord) continue;
+    const std::size_t commentEnd = at + kEndRecordSize + u16(end.data() + at + 20);
+    if (commentEnd > tail) continue;
+    exact = commentEnd == tail;
+    if (!found || exact) record = at;
+    found = true;
+  }
+  if (!found) return ZipError::notZip;
   const char* const r = end.data() + record;
   const std::uint64_t recordOffset = fileSize - tail + record;
   const std::uint16_t count = u16(r + 10);
@@ -136,7 +149,7 @@ ZipError ZipArchive::readWhole(const ZipEntry& entry, std::size_t limit, std::st
   // One byte more than the directory promises: an entry that inflates to more is damaged.
   bytes.push_back('\0');
   const io::ReadResult got = source.read(bytes.data(), bytes.size());
-  if (got.failed) return source.damaged() ? ZipError::damaged : ZipError::readFailed;
+  if (got.failed) return source.error();
   if (got.size != entry.size) return ZipError::damaged;
   bytes.resize(got.size);
   return ZipError::none;
@@ -148,6 +161,12 @@ EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry)
   error_ = archive.dataOffset(entry_, next_);
   if (error_ != ZipError::none || entry_.method == 0) return;
   input_.reset(new (std::nothrow) char[kInputChunk]);
+  // zlib's memory comes from operator new as every other allocation's does: its window is
+  // allocated at the first inflate, and memory short there is told as such.
+  stream_.zalloc = [](voidpf, uInt items, uInt size) -> voidpf {
+    return ::operator new (std::size_t{items} * size, std::nothrow);
+  };
+  stream_.zfree = [](voidpf, voidpf memory) { ::operator delete(memory); };
   if (!input_ || inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
     throw std::bad_alloc();
   }
@@ -191,6 +210,9 @@ std::size_t EntrySource::readDeflated(char* bytes, std::size_t size) {
     filled += room - stream_.avail_out;
     if (status == Z_STREAM_END) {
       ended_ = true;
+    } else if (status == Z_MEM_ERROR) {
+      error_ = ZipError::outOfMemory;
+      return 0;
     } else if (status != Z_OK ||
                (stream_.avail_in == 0 && remaining_ == 0 && stream_.avail_out != 0)) {
       // A broken stream, or one that the compressed bytes end in the middle of.

@@ -19,13 +19,14 @@ namespace reelwright::bk2 {
 // Why an archive or an entry can't be read.
 enum class ZipError {
   none,
-  notZip,      // no end record: not a zip archive (or cut short before its directory)
-  damaged,     // an offset, size, signature, deflate stream or CRC-32 does not hold
-  zip64,       // a zip64 archive
-  encrypted,   // an encrypted entry
-  method,      // an entry compressed otherwise than stored or deflate
-  tooLarge,    // an entry read whole is larger than its limit
-  readFailed,  // the file could not be read
+  notZip,       // no end record: not a zip archive (or cut short before its directory)
+  damaged,      // an offset, size, signature, deflate stream or CRC-32 does not hold
+  zip64,        // a zip64 archive
+  encrypted,    // an encrypted entry
+  method,       // an entry compressed otherwise than stored or deflate
+  tooLarge,     // an entry read whole is larger than its limit
+  readFailed,   // the file could not be read
+  outOfMemory,  // the memory to inflate an entry could not be had
 };
 
 // An entry as the central directory gives it.

@@ -49,18 +49,27 @@ std::string contents(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-constexpr std::string_view kNotEnoughMemory =
-    "Error: Not enough memory to convert the movie. The output file is incomplete.\n";
+constexpr std::string_view kNotEnoughMemory = "Error: Not enough memory to convert the movie.";
+constexpr std::string_view kIncomplete = " The output file is incomplete.\n";
 
 // Runs the tool on `arguments` once to count its allocations in the calling thread, then once
 // for each of them failing: the run reports that memory is short, or converts where the
 // allocation had a fallback (each output then holds `expected`, and the console ends in
-// `success`), and never ends in std::terminate.
+// `success`), and never ends in std::terminate. With `wholeCommandLine`, the run starts from
+// the command line as main has it, so the reading of the arguments fails too.
 void failEveryAllocation(const std::vector<const char*>& arguments,
                          const std::vector<std::filesystem::path>& outputs,
-                         const std::string& expected, std::string_view success) {
+                         const std::string& expected, std::string_view success,
+                         bool wholeCommandLine = false) {
   FixedConsole console;
   const int count = static_cast<int>(arguments.size());
+  std::vector<std::string> words(arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  const auto runReelwright = [&](int argumentCount, const char* const* given) {
+    return wholeCommandLine ? app::runCommandLine(argumentCount, argv.data())
+                            : app::runReelwright(argumentCount, given);
+  };
   std::size_t allocations = 0;
   {
     const testing::AllocationCounter counter;
@@ -81,7 +90,15 @@ void failEveryAllocation(const std::vector<const char*>& arguments,
       EXPECT_TRUE(console.text().ends_with(success)) << console.text();
       for (const auto& output : outputs) EXPECT_TRUE(contents(output) == expected);
     } else {
-      EXPECT_NE(console.text().find(kNotEnoughMemory), std::string_view::npos) << console.text();
+      // Said to be incomplete only when it was opened; else never created.
+      const std::size_t at = console.text().find(kNotEnoughMemory);
+      ASSERT_NE(at, std::string_view::npos) << console.text();
+      const std::string_view after = console.text().substr(at + kNotEnoughMemory.size());
+      const bool opened = after.starts_with(kIncomplete);
+      EXPECT_TRUE(opened || after.starts_with("\n")) << console.text();
+      if (!opened && outputs.size() == 1) {
+        EXPECT_FALSE(std::filesystem::exists(outputs[0]));
+      }
     }
   }
 }
@@ -111,6 +128,21 @@ TEST(RunReelwright, EveryFailedAllocationIsAnOutcome) {
     SCOPED_TRACE("two movies dropped together");
     failEveryAllocation({"reelwright", first.c_str(), second.c_str()},
                         {first + ".fm2", second + ".fm2"}, expected, "Converted 2 of 2 movies.\n");
+  }
+  {
+    SCOPED_TRACE("the command line read too");
+    failEveryAllocation({"reelwright", first.c_str(), output.c_str()}, {output}, expected,
+                        "Output file written successfully.\n", true);
+  }
+  {
+    // The sync settings read and the log inflated: zlib's memory comes from operator new.
+    SCOPED_TRACE("a BK2 movie");
+    const std::filesystem::path fixtures = REELWRIGHT_TEST_FIXTURES;
+    const std::string bk2 = (folder / "movie.bk2").string();
+    std::filesystem::copy_file(fixtures / "bk2" / "two-pads.bk2", bk2);
+    failEveryAllocation({"reelwright", bk2.c_str(), output.c_str()}, {output},
+                        contents(fixtures / "bk2" / "two-pads.fm2"),
+                        "Output file written successfully.\n");
   }
   std::filesystem::remove_all(folder);
 }

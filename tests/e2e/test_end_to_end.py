@@ -49,7 +49,7 @@ README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "R
 # The prompt of the shell's "pause": Windows' own, and Wine's.
 WINDOWS_PAUSES = ("Press any key to continue . . . ", "Press any key to continue... ")
 
-OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False, sanitized=False)
+OPTIONS = argparse.Namespace(exe=None, runner=[], windows=False, sanitized=False, failing_io=None)
 
 
 def fixture(name):
@@ -746,18 +746,20 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(listed, expected)
         self.assertEqual(self.read("good.fm2"), fixture("typical.fm2"))
 
-def main():
+def main(module="__main__"):
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True, help="the reelwright executable")
     parser.add_argument("--runner", default="", help="command that runs the executable, e.g. wine")
     parser.add_argument("--windows", action="store_true", help="the executable is a Windows build")
     parser.add_argument("--sanitized", action="store_true", help="built with AddressSanitizer")
+    parser.add_argument("--failing-io", help="the library that makes reads and opens fail")
     options, rest = parser.parse_known_args()
     OPTIONS.exe = os.path.abspath(options.exe)
     OPTIONS.runner = shlex.split(options.runner)
     OPTIONS.windows = options.windows
     OPTIONS.sanitized = options.sanitized
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    OPTIONS.failing_io = options.failing_io and os.path.abspath(options.failing_io)
+    unittest.main(module=module, argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":

@@ -44,8 +44,8 @@ TEST(ReadSyncSettings, PortsOfEachCore) {
        Device::gamepad, Device::unplugged},
       {"another core", R"({"o":{"$type":"Other+SyncSettings, X","Port1":1}})", false,
        Device::unplugged, Device::unplugged},
-      {"a value of another type", R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":"yes"}})",
-       false, Device::unplugged, Device::unplugged},
+      {"a value of another type takes the default", R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":"yes","RightPortConnected":true}})",
+       true, Device::unplugged, Device::gamepad},
       {"not JSON", "{\"o\":", false, Device::unplugged, Device::unplugged},
   };
   for (const Case& c : cases) {
@@ -68,14 +68,14 @@ TEST(MakeLayout, RefusesWhatFm2CantCarry) {
     SCOPED_TRACE(control);
     Layout layout;
     const formats::Result result =
-        makeLayout("#Power|Reset|" + control + "|#" + pad, "", "NesHawk", {}, layout);
+        makeLayout("#Power|Reset|" + control + "|#" + pad, {}, "NesHawk", {}, layout);
     EXPECT_EQ(result.outcome, Outcome::controlRejected);
     EXPECT_EQ(result.detail, control);
   }
   Layout layout;
   const Ports zapper{.known = true, .left = Device::gamepad, .right = Device::other,
                      .otherName = "Zapper"};
-  const formats::Result result = makeLayout("#Power|Reset|#" + pad, "", "NesHawk", zapper, layout);
+  const formats::Result result = makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", zapper, layout);
   EXPECT_EQ(result.outcome, Outcome::controlRejected);
   EXPECT_EQ(result.detail, "Zapper");
 }
