@@ -24,6 +24,26 @@ TEST(TrimWhitespace, RemovesOnlyOuterSpaceTabCrLf) {
   }
 }
 
+TEST(CutAtCharacter, CutsAtTheStartOfAUtf8Character) {
+  struct Case {
+    std::string text;
+    std::size_t most;
+    std::string expected;
+  } cases[] = {
+      {"Zapper", 6, "Zapper"},
+      {"Zapper", 3, "Zap..."},
+      {"a\xC3\xA9" "b", 2, "a..."},          // the cut falls inside the two bytes of an e-acute
+      {"a\xE2\x86\x91" "b", 3, "a..."},      // inside the three of an arrow
+      {"a\xF0\x9F\x8E\xAE" "b", 4, "a..."},  // inside the four of a game controller
+      {"a\xC3\xA9" "b", 3, "a\xC3\xA9..."},
+      {"\x80\x80\x80\x80\x80", 2, "\x80\x80..."},  // not UTF-8: cut where it stands
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cutAtCharacter(c.text, c.most), c.expected);
+  }
+}
+
 TEST(StartsWithNoCase, MatchesOnlyAtTheStart) {
   struct Case {
     std::string key, line;

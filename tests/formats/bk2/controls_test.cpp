@@ -27,25 +27,36 @@ TEST(ReadSyncSettings, PortsOfEachCore) {
     bool known;
     Device left, right;
     int region = 0;
+    PadNames names = PadNames::firstPlugged;
   } cases[] = {
-      {"NesHawk, two gamepads", neshawk("ControllerNES", "ControllerNES"), true,
-       Device::gamepad, Device::gamepad},
+      {"NesHawk, two gamepads", neshawk("ControllerNES", "ControllerNES"), true, Device::gamepad,
+       Device::gamepad},
       {"NesHawk, right only, PAL", neshawk("UnpluggedNES", "ControllerNES", 2), true,
        Device::unplugged, Device::gamepad, 2},
       {"NesHawk, Four Score", neshawk("FourScore", "FourScore"), true, Device::fourScore,
        Device::fourScore},
-      {"NesHawk, Zapper", neshawk("ControllerNES", "Zapper"), true, Device::gamepad,
-       Device::other},
-      {"QuickNES ports", R"({"o":{)" + kQuickNes + R"(,"Port1":1,"Port2":0}})", true,
+      {"NesHawk, Zapper", neshawk("ControllerNES", "Zapper"), true, Device::gamepad, Device::other},
+      {"NesHawk without Controls", R"({"o":{)" + kNesHawk + "}}", true, Device::gamepad,
+       Device::unplugged},
+      {"NesHawk, Controls not an object", R"({"o":{)" + kNesHawk + R"(,"Controls":[1]}})", true,
        Device::gamepad, Device::unplugged},
-      {"QuickNES Four Score", R"({"o":{)" + kQuickNes + R"(,"Port1":2,"Port2":3}})", true,
-       Device::fourScore, Device::fourScore},
+      {"NesHawk, region past an int", R"({"o":{)" + kNesHawk + R"(,"RegionOverride":4294967298}})",
+       true, Device::gamepad, Device::unplugged, 0},
+      {"NesHawk, region not a whole number", R"({"o":{)" + kNesHawk + R"(,"RegionOverride":2.0}})",
+       true, Device::gamepad, Device::unplugged, 0},
+      {"quickerNES ports", R"({"o":{)" + kQuickNes + R"(,"Port1":1,"Port2":0}})", true,
+       Device::gamepad, Device::unplugged, 0, PadNames::byPort},
+      {"quickerNES Four Score", R"({"o":{)" + kQuickNes + R"(,"Port1":2,"Port2":3}})", true,
+       Device::fourScore, Device::fourScore, 0, PadNames::byPort},
+      {"quickerNES, a port past an int", R"({"o":{)" + kQuickNes + R"(,"Port1":4294967297}})", true,
+       Device::unplugged, Device::unplugged, 0, PadNames::byPort},
       {"QuickNES, older", R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":true}})", true,
        Device::gamepad, Device::unplugged},
       {"another core", R"({"o":{"$type":"Other+SyncSettings, X","Port1":1}})", false,
        Device::unplugged, Device::unplugged},
-      {"a value of another type takes the default", R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":"yes","RightPortConnected":true}})",
-       true, Device::unplugged, Device::gamepad},
+      {"a value of another type takes the default",
+       R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":"yes","RightPortConnected":true}})", true,
+       Device::unplugged, Device::gamepad},
       {"not JSON", "{\"o\":", false, Device::unplugged, Device::unplugged},
   };
   for (const Case& c : cases) {
@@ -55,6 +66,7 @@ TEST(ReadSyncSettings, PortsOfEachCore) {
     EXPECT_EQ(ports.left, c.left);
     EXPECT_EQ(ports.right, c.right);
     EXPECT_EQ(ports.region, c.region);
+    EXPECT_EQ(ports.names, c.names);
   }
 }
 
@@ -62,9 +74,8 @@ TEST(ReadSyncSettings, PortsOfEachCore) {
 // name; so is a device in a port.
 TEST(MakeLayout, RefusesWhatFm2CantCarry) {
   const std::string pad = "P1 Up|P1 Down|P1 Left|P1 Right|P1 Start|P1 Select|P1 B|P1 A|";
-  for (const std::string control :
-       {"FDS Eject", "FDS Insert 0", "Insert Coin P1", "Service Switch", "P2 Microphone",
-        "P2 Fire", "P2 PP1", "Reset Cycle"}) {
+  for (const std::string control : {"FDS Eject", "FDS Insert 0", "Insert Coin P1", "Service Switch",
+                                    "P2 Microphone", "P2 Fire", "P2 PP1", "Reset Cycle"}) {
     SCOPED_TRACE(control);
     Layout layout;
     const formats::Result result =
@@ -73,8 +84,8 @@ TEST(MakeLayout, RefusesWhatFm2CantCarry) {
     EXPECT_EQ(result.detail, control);
   }
   Layout layout;
-  const Ports zapper{.known = true, .left = Device::gamepad, .right = Device::other,
-                     .otherName = "Zapper"};
+  const Ports zapper{
+      .known = true, .left = Device::gamepad, .right = Device::other, .otherName = "Zapper"};
   const formats::Result result = makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", zapper, layout);
   EXPECT_EQ(result.outcome, Outcome::controlRejected);
   EXPECT_EQ(result.detail, "Zapper");

@@ -1,0 +1,82 @@
+#include "formats/bk2/line_ends.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelwright::bk2 {
+namespace {
+
+TEST(LinesOf, EndsLinesAtCrLfLfOrCr) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF, then a CR alone: an empty line between
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\xEF\xBB\xBFkey value\r\n", {"key value"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(linesOf(c.text), c.lines);
+  }
+}
+
+// Hands out its bytes at most `most` at a time.
+class ChunkedSource final : public io::Source {
+ public:
+  ChunkedSource(std::string_view bytes, std::size_t most) : bytes_(bytes), most_(most) {}
+  io::ReadResult read(char* bytes, std::size_t size) override {
+    const std::size_t count = std::min({size, most_, bytes_.size()});
+    std::memcpy(bytes, bytes_.data(), count);
+    bytes_.remove_prefix(count);
+    return {.size = count, .ended = bytes_.empty()};
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t most_;
+};
+
+TEST(LoneCrToLineFeed, TurnsOnlyACrAloneIntoLf) {
+  // CRs before and after the 64-byte boundaries of the scan, and at the end of each read,
+  // where the byte after is read ahead.
+  const std::string row(62, '.');
+  struct Case {
+    std::string name, input, expected;
+  } cases[] = {
+      {"mixed", "a\rb\r\nc\nd\r", "a\nb\r\nc\nd\n"},
+      {"CR LF across the 64-byte boundary", row + "x\r\ny\r", row + "x\r\ny\n"},
+      {"CR alone at byte 63", row + "x\rz" + row + "\r\n", row + "x\nz" + row + "\r\n"},
+      {"CR CR LF", "\r\r\n", "\n\r\n"},
+      {"no CR", row + row + "\n", row + row + "\n"},
+      {"CR only", "\r\r\r", "\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t most : {1U, 2U, 3U, 63U, 64U, 65U, 1000U}) {
+      SCOPED_TRACE(c.name + ", reads of " + std::to_string(most));
+      ChunkedSource chunks(c.input, most);
+      LoneCrToLineFeed lines(chunks);
+      std::string output;
+      for (bool ended = false; !ended;) {
+        char block[128];
+        const io::ReadResult got = lines.read(block, std::min<std::size_t>(most, sizeof block));
+        ASSERT_FALSE(got.failed);
+        output.append(block, got.size);
+        ended = got.ended;
+      }
+      EXPECT_EQ(output, c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace reelwright::bk2
