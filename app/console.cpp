@@ -17,7 +17,8 @@ constexpr const char* kRule = "-------------------------------------------------
 
 constexpr const char* kUsage =
     "Converts a BizHawk movie of an NES game (.bk2, .tasproj or .bkm) into an FCEUX movie\n"
-    "(.fm2). The format is told by the movie's first bytes.\n"
+    "(.fm2). The format is told by the movie's first bytes: a zip archive is a BK2, but a\n"
+    "movie named .bk2 or .tasproj that is not one is refused.\n"
     "\n"
     "Usage:\n"
     "  reelwright INPUT.bk2 OUTPUT.fm2   writes OUTPUT.fm2 (from a .bkm or .tasproj too)\n"
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "  reelwright --help | -h | --version\n"
     "\n"
     "A movie dropped on the program is converted as with one path. An existing output file\n"
-    "is replaced only when it is empty or an FM2 movie. At the end the program waits for a\n"
+    "is replaced only when it is empty or an FM2 movie. When the output is standard output\n"
+    "itself, the console text goes to standard error. At the end the program waits for a\n"
     "key press, except when its input is redirected, as it is in scripts.\n"
     "\n"
     "Exit status: 0 when the output file was written successfully (warnings about the ROM\n"
