@@ -63,7 +63,7 @@ def ports_lines(fourscore, port0, port1):
     return b"fourscore %d\r\nport0 %d\r\nport1 %d\r\nport2 0\r\n" % (fourscore, port0, port1)
 
 
-class Bk2(e2e.EndToEnd):
+class Bk2(e2e.Folder):
     def convert(self, movie, name="in.bk2"):
         self.put(name, movie)
         return run_tool(self.folder, [name, "out.fm2"])

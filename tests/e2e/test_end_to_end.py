@@ -125,7 +125,9 @@ def posix_only(test):
     return wrapper
 
 
-class EndToEnd(unittest.TestCase):
+class Folder(unittest.TestCase):
+    """A fresh folder for each test, with the helpers that put movies in it and check runs."""
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="reelwright-e2e-")
 
@@ -151,6 +153,8 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(run.console, console)
         self.assertEqual(run.status, status_of(console) if status is None else status)
 
+
+class EndToEnd(Folder):
     def test_fixtures(self):
         cases = [
             ("typical", SUCCESS),
