@@ -90,9 +90,10 @@ inline std::uint64_t lineFeedsOrCtrlZScalar(const char* bytes) {
   return words::equalBytes(bytes, '\n', '\x1A');
 }
 
-// Bit i set when byte i of the 64 at `bytes` is CR.
-inline std::uint64_t carriageReturnsScalar(const char* bytes) {
-  return words::equalBytes(bytes, '\r');
+// Bit i set when byte i of the 64 at `bytes` is a CR that byte i + 1 (of 65) does not follow
+// with LF: a CR that ends a line alone.
+inline std::uint64_t loneCarriageReturnsScalar(const char* bytes) {
+  return words::equalBytes(bytes, '\r') & ~words::equalBytes(bytes + 1, '\n');
 }
 
 // Bit i set when byte i of the 16 at `bytes` is a blank: space, tab, LF or CR.
@@ -181,7 +182,23 @@ inline std::uint64_t lineFeedsOrCtrlZVector(const char* bytes) {
   return equalBytes64(bytes, '\n', '\x1A');
 }
 
-inline std::uint64_t carriageReturnsVector(const char* bytes) { return equalBytes64(bytes, '\r'); }
+// Each 16 bytes compared with the 16 after them, one byte on: one test for the whole 64 when
+// no CR is alone, as in a log whose lines all end in CR LF.
+inline std::uint64_t loneCarriageReturnsVector(const char* bytes) {
+  __m128i lone[4];
+  for (int part = 0; part < 4; ++part) {
+    const __m128i cr = _mm_cmpeq_epi8(load16(bytes + 16 * part), _mm_set1_epi8('\r'));
+    const __m128i lf = _mm_cmpeq_epi8(load16(bytes + 16 * part + 1), _mm_set1_epi8('\n'));
+    lone[part] = _mm_andnot_si128(lf, cr);
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(lone[0], lone[1]), _mm_or_si128(lone[2], lone[3]));
+  if (_mm_movemask_epi8(any) == 0) return 0;
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(lone[part]))} << (16 * part);
+  }
+  return mask;
+}
 
 inline unsigned blanksVector(const char* bytes) {
   const __m128i block = load16(bytes);
@@ -238,7 +255,9 @@ inline bool processorShuffles() {
 #if REELWRIGHT_VECTOR
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsVector(bytes); }
 inline std::uint64_t lineFeedsOrCtrlZ(const char* bytes) { return lineFeedsOrCtrlZVector(bytes); }
-inline std::uint64_t carriageReturns(const char* bytes) { return carriageReturnsVector(bytes); }
+inline std::uint64_t loneCarriageReturns(const char* bytes) {
+  return loneCarriageReturnsVector(bytes);
+}
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
 inline unsigned bars(const char* bytes) { return barsVector(bytes); }
@@ -253,7 +272,9 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const 
 #else
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsScalar(bytes); }
 inline std::uint64_t lineFeedsOrCtrlZ(const char* bytes) { return lineFeedsOrCtrlZScalar(bytes); }
-inline std::uint64_t carriageReturns(const char* bytes) { return carriageReturnsScalar(bytes); }
+inline std::uint64_t loneCarriageReturns(const char* bytes) {
+  return loneCarriageReturnsScalar(bytes);
+}
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
 inline unsigned bars(const char* bytes) { return barsScalar(bytes); }

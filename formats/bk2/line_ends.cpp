@@ -41,21 +41,16 @@ io::ReadResult LoneCrToLineFeed::read(char* bytes, std::size_t size) {
     inputEnded_ = ahead.ended;
   }
   // A CR is alone when the byte after it, here or read ahead, is not LF. The bytes are looked
-  // at 64 at a time, a CR alone being a CR whose next bit in the mask of LF is clear: most
-  // logs end their lines in CR LF, and such blocks need nothing changed.
+  // at 64 at a time with the byte after them; most logs end their lines in CR LF, and such
+  // blocks need nothing changed.
   const auto lone = [&](std::size_t at) {
     return at + 1 < filled ? bytes[at + 1] != '\n' : !(haveNext_ && next_ == '\n');
   };
   constexpr std::size_t kBlock = io::masks::kLineFeedBlock;
   std::size_t at = 0;
-  for (; at + kBlock <= filled; at += kBlock) {
-    const std::uint64_t returns = io::masks::carriageReturns(bytes + at);
-    if (returns == 0) continue;
-    std::uint64_t alone = returns & ~(io::masks::lineFeeds(bytes + at) >> 1);
-    if ((alone >> (kBlock - 1)) != 0 && !lone(at + kBlock - 1)) {
-      alone &= ~(std::uint64_t{1} << (kBlock - 1));  // its LF begins the next block
-    }
-    for (; alone != 0; alone &= alone - 1) {
+  for (; at + kBlock < filled; at += kBlock) {
+    for (std::uint64_t alone = io::masks::loneCarriageReturns(bytes + at); alone != 0;
+         alone &= alone - 1) {
       bytes[at + static_cast<std::size_t>(std::countr_zero(alone))] = '\n';
     }
   }

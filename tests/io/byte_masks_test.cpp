@@ -35,6 +35,12 @@ const std::pair<const char*, LineFeedForm> kLineFeedOrCtrlZForms[] = {
     {"vector", lineFeedsOrCtrlZVector},
 #endif
 };
+const std::pair<const char*, LineFeedForm> kLoneCarriageReturnForms[] = {
+    {"plain", loneCarriageReturnsScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", loneCarriageReturnsVector},
+#endif
+};
 const std::pair<const char*, SmallForm> kBlankForms[] = {
     {"plain", blanksScalar},
 #if REELWRIGHT_VECTOR
@@ -89,6 +95,33 @@ TEST(ByteMasks, LineFeedsOrCtrlZ) {
     EXPECT_EQ(form(both.data()), lineFeedsOrCtrlZ(both.data()));
     EXPECT_EQ(form(std::string(64, '\x1A').data()), ~std::uint64_t{0});
     EXPECT_EQ(form(std::string(64, '\x1B').data()), 0u);
+  }
+}
+
+// A CR is alone unless the next of the 65 bytes is LF: at the edges of each 16, and at the last
+// of the 64, whose next byte is the 65th.
+TEST(ByteMasks, LoneCarriageReturns) {
+  const auto bytes = [](std::initializer_list<std::pair<std::size_t, char>> placed) {
+    std::string block(65, 'x');
+    for (const auto& [at, c] : placed) block[at] = c;
+    return block;
+  };
+  struct Case {
+    std::string name, bytes;
+    std::uint64_t expected;
+  } cases[] = {
+      {"none", bytes({}), 0},
+      {"CR LF pairs, across each 16 too",
+       bytes({{0, '\r'}, {1, '\n'}, {15, '\r'}, {16, '\n'}, {63, '\r'}, {64, '\n'}}), 0},
+      {"CRs alone at the edges", bytes({{0, '\r'}, {15, '\r'}, {16, '\r'}, {47, '\r'}, {63, '\r'}}),
+       1 | (1u << 15) | (1u << 16) | (std::uint64_t{1} << 47) | (std::uint64_t{1} << 63)},
+      {"CR CR LF", bytes({{20, '\r'}, {21, '\r'}, {22, '\n'}}), std::uint64_t{1} << 20},
+      {"LF CR", bytes({{20, '\n'}, {21, '\r'}}), std::uint64_t{1} << 21},
+      {"every byte CR", std::string(65, '\r'), ~std::uint64_t{0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    checkForms(kLoneCarriageReturnForms, c.bytes, c.expected);
   }
 }
 
