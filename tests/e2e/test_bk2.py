@@ -21,7 +21,8 @@ NESHAWK = '"$type":"%s"' % bk2.NESHAWK
 QUICKNES = '"$type":"%s"' % bk2.QUICKNES
 UNPLUGGED = ("Warning: A gamepad of the movie presses buttons on an unplugged port; FM2 can't "
              "play them, so they are dropped.\n")
-ONE_PORT = "Error: The movie uses a control an FM2 movie can't carry: Four Score on one port.\n"
+CONTROL = "Error: The movie uses a control an FM2 movie can't carry: %s.\n"
+ONE_PORT = CONTROL % "Four Score on one port"
 NOT_ZIP = "Error: The BK2 movie is damaged: it is not a zip archive.\n"
 DAMAGED = "Error: The BK2 movie is damaged: its zip archive does not read back as it was written.\n"
 LOG_DAMAGED = "Error: The BK2 movie is damaged: its input log does not read back as it was written."
@@ -117,6 +118,15 @@ class Bk2(e2e.Folder):
              key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
             ("NesHawk, a Famicom", "NesHawk", settings(NESHAWK + ',"Controls":{"Famicom":true}'),
              key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
+            ("NesHawk, a Famicom with a keyboard", "NesHawk",
+             settings(NESHAWK + ',"Controls":{"Famicom":true,'
+                                '"FamicomExpPort":"FamilyBasicKeyboard"}'),
+             key(nes, [1, 2]), TWO, CONTROL % "FamilyBasicKeyboard", None, None),
+            ("settings without a type: from the LogKey", "NesHawk",
+             settings('"Controls":{"NesLeftPort":"UnpluggedNES"}'), key(nes, [1]), ONE, SUCCESS,
+             (0, 1, 0), "|0|...U...A|||"),
+            ("QuickNes, neither port", "QuickNes", settings(QUICKNES), key(qn, [1]), ONE,
+             UNPLUGGED + SUCCESS, (0, 0, 0), "|0||||"),
             ("QuickNes, left", "QuickNes", quick("true", "false"), key(qn, [1]), ONE, SUCCESS,
              (0, 1, 0), "|0|...U...A|||"),
             ("QuickNes, right only: P1 on port 1", "QuickNes", quick("false", "true"),
@@ -133,6 +143,8 @@ class Bk2(e2e.Folder):
              key(qn, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
             ("quickerNES, Four Score", "quickerNES", quicker(2, 3), key(qn, [1, 2, 3, 4]), FOUR,
              SUCCESS, (1, 1, 1), "|0|...U....|..D.....|.L......|R.......||"),
+            ("quickerNES, an Arkanoid controller", "quickerNES", quicker(4, 0), key(qn, [1]),
+             ONE, CONTROL % "Arkanoid", None, None),
             ("quickerNES, Four Score on port 1 only", "quickerNES", quicker(2, 0),
              key(qn, [1, 2, 3, 4]), FOUR, ONE_PORT, None, None),
             ("no settings, NesHawk, four gamepads", "NesHawk", None, key(nes, [1, 2, 3, 4]),
