@@ -86,15 +86,18 @@ static_assert(inOrder(), "one message per outcome, in the order of the enumerati
 
 }  // namespace
 
-std::string messageFor(const formats::Result& result, bool outputOpened) {
+void printMessage(std::ostream& console, const formats::Result& result, bool outputOpened) {
   const OutcomeMessage& message = kOutcomeMessages[static_cast<std::size_t>(result.outcome)];
-  std::string text(message.text);
-  if (const std::size_t at = text.find("{}"); at != std::string::npos) {
-    text.replace(at, 2, text::cutAtCharacter(result.detail, kLongestName));
+  const std::string_view text = message.text;
+  const std::size_t at = text.find("{}");
+  console << text.substr(0, at);
+  if (at != std::string_view::npos) {
+    const std::string_view detail = result.detail;
+    const std::size_t kept = text::lengthCutAtCharacter(detail, kLongestName);
+    console << detail.substr(0, kept) << (kept < detail.size() ? "..." : "") << text.substr(at + 2);
   }
-  if (message.partWay && outputOpened) text += " The output file is incomplete.";
-  if (result.outcome != Outcome::savestateRejected) text += '\n';
-  return text;
+  if (message.partWay && outputOpened) console << " The output file is incomplete.";
+  if (result.outcome != Outcome::savestateRejected) console << '\n';
 }
 
 std::string_view messageFor(Warning warning) {

@@ -1,18 +1,18 @@
 // The console text of every outcome and warning of a conversion.
 #pragma once
 
-#include <string>
+#include <ostream>
 #include <string_view>
 
 #include "formats/outcome.h"
 
 namespace reelwright::app {
 
-// The message printed for `result`, with its line end where it has one, and the name it gives
-// (a platform, a control) in its place, cut to its first 64 bytes and "..." when longer. An
-// outcome that ends a conversion part way adds "The output file is incomplete." when
-// `outputOpened`.
-std::string messageFor(const formats::Result& result, bool outputOpened);
+// Writes the message of `result` to `console`, with its line end where it has one, and the name
+// it gives (a platform, a control) in its place, cut to its first 64 bytes and "..." when longer.
+// An outcome that ends a conversion part way adds "The output file is incomplete." when
+// `outputOpened`. Allocates nothing, so that it can tell of memory that ran out.
+void printMessage(std::ostream& console, const formats::Result& result, bool outputOpened);
 
 // The message printed for `warning`, with its line end.
 std::string_view messageFor(formats::Warning warning);

@@ -79,10 +79,10 @@ bool printOutcome(Convert&& convert) {
   bool outputOpened = false;
   try {
     const formats::Result result = convert(outputOpened);
-    std::cout << messageFor(result, outputOpened);
+    printMessage(std::cout, result, outputOpened);
     return result.outcome == formats::Outcome::written;
   } catch (const std::bad_alloc&) {
-    std::cout << messageFor({formats::Outcome::notEnoughMemory}, outputOpened);
+    printMessage(std::cout, {formats::Outcome::notEnoughMemory}, outputOpened);
     return false;
   }
 }
@@ -172,7 +172,7 @@ int runReelwright(int argumentCount, const char* const* arguments) {
   try {
     written = convertAsArgumentsSay(argumentCount, arguments);
   } catch (const std::bad_alloc&) {
-    std::cout << messageFor({formats::Outcome::notEnoughMemory}, false);
+    printMessage(std::cout, {formats::Outcome::notEnoughMemory}, false);
   }
   waitForKeyPress();
   return written ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -188,7 +188,7 @@ int runCommandLine(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Not even the arguments could be held: nothing was opened.
     prepareProcess();
-    std::cout << messageFor({formats::Outcome::notEnoughMemory}, false);
+    printMessage(std::cout, {formats::Outcome::notEnoughMemory}, false);
     waitForKeyPress();
     return EXIT_FAILURE;
   }

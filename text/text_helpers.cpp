@@ -36,16 +36,15 @@ std::string_view valueAfterKey(std::string_view key, std::string_view line) {
   return trimWhitespace(line.substr(key.size()));
 }
 
-std::string cutAtCharacter(std::string_view text, std::size_t most) {
-  if (text.size() <= most) return std::string(text);
+std::size_t lengthCutAtCharacter(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return text.size();
   std::size_t end = most;
   // A continuation byte (10xxxxxx) at the cut belongs to a character that began before it.
   const auto continues = [&](std::size_t at) {
     return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
   };
   for (std::size_t back = 0; back < 3 && end > 0 && continues(end); ++back) --end;
-  if (continues(end)) end = most;  // not UTF-8: no character began within reach
-  return std::string(text.substr(0, end)) + "...";
+  return continues(end) ? most : end;  // not UTF-8: no character began within reach
 }
 
 }  // namespace reelwright::text

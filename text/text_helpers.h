@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace reelwright::text {
@@ -25,9 +24,9 @@ bool startsWithNoCase(std::string_view key, std::string_view line);
 // "abc". Empty for any other line. The value is a view into `line`.
 std::string_view valueAfterKey(std::string_view key, std::string_view line);
 
-// `text` when it has at most `most` bytes; else its first `most` bytes, shortened to the last
-// whole UTF-8 character among them, followed by "...". Bytes that are not UTF-8 are cut where
-// they stand.
-std::string cutAtCharacter(std::string_view text, std::size_t most);
+// How many bytes of `text` to keep when it is cut to at most `most` bytes: all of them when it
+// has no more; else `most`, shortened to the last whole UTF-8 character among them. Bytes that
+// are not UTF-8 are cut where they stand.
+std::size_t lengthCutAtCharacter(std::string_view text, std::size_t most);
 
 }  // namespace reelwright::text

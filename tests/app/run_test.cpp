@@ -53,10 +53,10 @@ constexpr std::string_view kNotEnoughMemory = "Error: Not enough memory to conve
 constexpr std::string_view kIncomplete = " The output file is incomplete.\n";
 
 // Runs the tool on `arguments` once to count its allocations in the calling thread, then once
-// for each of them failing: the run reports that memory is short, or converts where the
-// allocation had a fallback (each output then holds `expected`, and the console ends in
-// `success`), and never ends in std::terminate. With `wholeCommandLine`, the run starts from
-// the command line as main has it, so the reading of the arguments fails too.
+// for each of them failing, alone and with every later one: the run reports that memory is short,
+// or converts where the allocation had a fallback (each output then holds `expected`, and the
+// console ends in `success`), and never ends in std::terminate. With `wholeCommandLine`, the run
+// starts from the command line as main has it, so the reading of the arguments fails too.
 void failEveryAllocation(const std::vector<const char*>& arguments,
                          const std::vector<std::filesystem::path>& outputs,
                          const std::string& expected, std::string_view success,
@@ -77,13 +77,17 @@ void failEveryAllocation(const std::vector<const char*>& arguments,
     allocations = counter.count();
   }
   ASSERT_GT(allocations, 10u);
-  for (std::size_t failing = 1; failing <= allocations; ++failing) {
-    SCOPED_TRACE(::testing::Message() << "allocation " << failing << " of " << allocations);
+  for (std::size_t failing = 1; failing <= 2 * allocations; ++failing) {
+    // Each allocation alone, then each with every one after it: memory that stays short.
+    const bool everyLater = failing > allocations;
+    const std::size_t first = everyLater ? failing - allocations : failing;
+    SCOPED_TRACE(::testing::Message() << "allocation " << first << " of " << allocations
+                                      << (everyLater ? " and every later one" : ""));
     for (const auto& output : outputs) std::filesystem::remove(output);
     console.clear();
     int status = 0;
     {
-      const testing::AllocationCounter counter(failing);
+      const testing::AllocationCounter counter(first, everyLater);
       status = runReelwright(count, arguments.data());
     }
     if (status == 0) {

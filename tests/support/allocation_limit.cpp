@@ -12,6 +12,7 @@ thread_local std::size_t largestAllowed = std::numeric_limits<std::size_t>::max(
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t failingAllocation = 0;
+thread_local bool failingAfter = false;
 }  // namespace
 
 namespace reelwright::testing {
@@ -22,15 +23,17 @@ AllocationLimit::AllocationLimit(std::size_t largest) : saved_(largestAllowed) {
 
 AllocationLimit::~AllocationLimit() { largestAllowed = saved_; }
 
-AllocationCounter::AllocationCounter(std::size_t failing) {
+AllocationCounter::AllocationCounter(std::size_t failing, bool everyLater) {
   counting = true;
   allocations = 0;
   failingAllocation = failing;
+  failingAfter = everyLater;
 }
 
 AllocationCounter::~AllocationCounter() {
   counting = false;
   failingAllocation = 0;
+  failingAfter = false;
 }
 
 std::size_t AllocationCounter::count() const { return allocations; }
@@ -41,7 +44,10 @@ namespace {
 
 // Every form of operator new comes here, so that a sanitizer's own forms are replaced too.
 void* allocate(std::size_t size) {
-  const bool fails = counting && ++allocations == failingAllocation;
+  ++allocations;
+  const bool fails =
+      counting && failingAllocation != 0 &&
+      (allocations == failingAllocation || (failingAfter && allocations > failingAllocation));
   if (size <= largestAllowed && !fails) {
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   }

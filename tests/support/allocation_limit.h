@@ -19,10 +19,11 @@ class AllocationLimit {
 };
 
 // While alive, counts the operator new calls on this thread, and makes call number `failing`
-// (counted from 1; 0 for none) fail as AllocationLimit makes a large one fail.
+// (counted from 1; 0 for none) fail as AllocationLimit makes a large one fail, and with
+// `everyLater` each call after it too, as when memory stays short.
 class AllocationCounter {
  public:
-  explicit AllocationCounter(std::size_t failing = 0);
+  explicit AllocationCounter(std::size_t failing = 0, bool everyLater = false);
   ~AllocationCounter();
   AllocationCounter(const AllocationCounter&) = delete;
   AllocationCounter& operator=(const AllocationCounter&) = delete;

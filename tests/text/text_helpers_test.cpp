@@ -24,7 +24,7 @@ TEST(TrimWhitespace, RemovesOnlyOuterSpaceTabCrLf) {
   }
 }
 
-TEST(CutAtCharacter, CutsAtTheStartOfAUtf8Character) {
+TEST(LengthCutAtCharacter, CutsAtTheStartOfAUtf8Character) {
   struct Case {
     std::string text;
     std::size_t most;
@@ -32,15 +32,24 @@ TEST(CutAtCharacter, CutsAtTheStartOfAUtf8Character) {
   } cases[] = {
       {"Zapper", 6, "Zapper"},
       {"Zapper", 3, "Zap..."},
-      {"a\xC3\xA9" "b", 2, "a..."},          // the cut falls inside the two bytes of an e-acute
-      {"a\xE2\x86\x91" "b", 3, "a..."},      // inside the three of an arrow
-      {"a\xF0\x9F\x8E\xAE" "b", 4, "a..."},  // inside the four of a game controller
-      {"a\xC3\xA9" "b", 3, "a\xC3\xA9..."},
+      {"a\xC3\xA9"
+       "b",
+       2, "a..."},  // the cut falls inside the two bytes of an e-acute
+      {"a\xE2\x86\x91"
+       "b",
+       3, "a..."},  // inside the three of an arrow
+      {"a\xF0\x9F\x8E\xAE"
+       "b",
+       4, "a..."},  // inside the four of a game controller
+      {"a\xC3\xA9"
+       "b",
+       3, "a\xC3\xA9..."},
       {"\x80\x80\x80\x80\x80", 2, "\x80\x80..."},  // not UTF-8: cut where it stands
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(cutAtCharacter(c.text, c.most), c.expected);
+    const std::size_t kept = lengthCutAtCharacter(c.text, c.most);
+    EXPECT_EQ(c.text.substr(0, kept) + (kept < c.text.size() ? "..." : ""), c.expected);
   }
 }
 
