@@ -14,8 +14,8 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "bk2"))
 
 import make_fixtures as bk2  # noqa: E402
-import test_end_to_end as e2e  # noqa: E402
-from test_end_to_end import OPTIONS, SUCCESS, echoed, run_tool  # noqa: E402
+import support as e2e  # noqa: E402
+from support import *  # noqa: E402,F401,F403 (the suites' shared vocabulary)
 
 NESHAWK = '"$type":"%s"' % bk2.NESHAWK
 QUICKNES = '"$type":"%s"' % bk2.QUICKNES
@@ -65,6 +65,88 @@ def ports_lines(fourscore, port0, port1):
 
 
 class Bk2(e2e.Folder):
+    def test_bk2_fixtures(self):
+        # Each BK2 fixture (tests/fixtures/bk2/make_fixtures.py) with its console text and
+        # status; a converted one's FM2 byte for byte, and for a refused one no output at all:
+        # it is refused before the output is opened.
+        odd = "Warning: Hex string can't have an odd length.\n"
+        unplugged = ("Warning: A gamepad of the movie presses buttons on an unplugged port; "
+                     "FM2 can't play them, so they are dropped.\n")
+        damaged = ("Error: The BK2 movie is damaged: its zip archive does not read back as it "
+                   "was written.\n")
+        converted = [
+            ("two-pads", SUCCESS), ("stored-descriptors", SUCCESS),
+            ("right-port-only", SUCCESS), ("fourscore", SUCCESS), ("quicknes", SUCCESS),
+            ("empty-logkey", SUCCESS), ("translated-logkey", SUCCESS),
+            ("one-pad-two-fields", SUCCESS), ("unplugged-press", unplugged + SUCCESS),
+            ("imported", SUCCESS), ("bad-md5", odd + SUCCESS), ("old-log", SUCCESS),
+            ("short-frame", "Error: A frame line of the BK2 movie is shorter than its LogKey. "
+                            "The output file is incomplete.\n"),
+        ]
+        refused = [
+            ("snes", "Error: Only NES movies can be converted; this movie is for SNES.\n"),
+            ("savestate", SAVESTATE_REJECTED), ("core-state", SAVESTATE_REJECTED),
+            ("saveram", "Error: Movies that begin with SaveRAM are not supported.\n"),
+            ("dendy", "Error: The movie is for a Dendy, which an FM2 movie can't say.\n"),
+            ("zapper", "Error: The movie uses a control an FM2 movie can't carry: Zapper.\n"),
+            ("fds", "Error: The movie uses a control an FM2 movie can't carry: FDS Eject.\n"),
+            ("damaged-crc", damaged), ("truncated", damaged),
+            ("not-a-movie", "Error: The file is a zip archive but not a BizHawk movie: it has "
+                            "no Header.txt or no Input Log.txt.\n"),
+            ("zip64", "Error: The BK2 movie is a zip64 archive, which can't be read.\n"),
+            ("encrypted", "Error: The BK2 movie is encrypted, which can't be read.\n"),
+            ("bzip2", "Error: The BK2 movie is compressed in a way that can't be read (only "
+                      "stored and deflate can).\n"),
+            ("huge-comments", "Error: An entry of the BK2 movie is larger than 16 MiB, which "
+                              "no movie's is.\n"),
+        ]
+        for name, outcome in converted + refused:
+            with self.subTest(name):
+                movie = fixture(os.path.join("bk2", name + ".bk2"))
+                self.put("in.bk2", movie)
+                run = run_tool(self.folder, ["in.bk2", "out.fm2"])
+                self.assert_run(run, echoed("in.bk2", "out.fm2") + outcome)
+                if (name, outcome) in converted:
+                    self.assertEqual(self.read("out.fm2"), fixture(os.path.join("bk2", name + ".fm2")))
+                    os.remove(self.path("out.fm2"))
+                else:
+                    self.assertFalse(os.path.exists(self.path("out.fm2")))
+                self.assertEqual(self.read("in.bk2"), movie)
+
+    def test_bk2_log_damaged_part_way(self):
+        # A CRC-32 that does not hold is found at the end of the log: the frames of the blocks
+        # before it are written, and the outcome says the output is incomplete.
+        self.put("in.bk2", fixture(os.path.join("bk2", "log-damaged.bk2")))
+        run = run_tool(self.folder, ["in.bk2", "out.fm2"])
+        self.assert_run(run, echoed("in.bk2", "out.fm2") + "Error: The BK2 movie is damaged: its "
+                        "input log does not read back as it was written. The output file is "
+                        "incomplete.\n")
+        written = self.read("out.fm2")
+        self.assertTrue(written.startswith(b"version 3\r\n"))
+        self.assertIn(b"|0|...U...A|.......A||\r\n", written)
+
+    def test_bk2_with_one_path(self):
+        # Dropped on the program: run.bk2 gives run.bk2.fm2, with the same guards as a BKM.
+        self.put("run.bk2", fixture(os.path.join("bk2", "two-pads.bk2")))
+        run = run_tool(self.folder, ["run.bk2"])
+        self.assert_run(run, echoed("run.bk2", "run.bk2.fm2") + SUCCESS)
+        self.assertEqual(self.read("run.bk2.fm2"), fixture(os.path.join("bk2", "two-pads.fm2")))
+        self.put("other.bk2", fixture(os.path.join("bk2", "fourscore.bk2")))
+        self.put("notes.txt", b"notes\r\n")
+        run = run_tool(self.folder, ["other.bk2", "notes.txt"])
+        self.assert_run(run, echoed("other.bk2", "notes.txt") + NOT_AN_FM2)
+
+    @posix_only
+    def test_bk2_from_a_pipe(self):
+        movie = fixture(os.path.join("bk2", "two-pads.bk2"))
+        completed = subprocess.run([OPTIONS.exe, "/dev/stdin", "out.fm2"], cwd=self.folder,
+                                   input=movie, capture_output=True, timeout=60)
+        self.assertEqual(completed.stdout.decode(), echoed("/dev/stdin", "out.fm2") +
+                         "Error: A BK2 movie can't be read from a pipe or a device. Convert it "
+                         "from a file.\n")
+        self.assertEqual(completed.returncode, 1)
+        self.assertFalse(os.path.exists(self.path("out.fm2")))
+
     def convert(self, movie, name="in.bk2"):
         self.put(name, movie)
         return run_tool(self.folder, [name, "out.fm2"])
@@ -401,4 +483,4 @@ class Bk2(e2e.Folder):
 
 
 if __name__ == "__main__":
-    e2e.main("__main__")
+    e2e.main()
