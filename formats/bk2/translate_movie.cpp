@@ -9,8 +9,8 @@
 #include "fm2/fm2_writer.h"
 #include "formats/bk2/line_ends.h"
 #include "formats/bkm/subtitle_line.h"
+#include "formats/conversion.h"
 #include "io/block_reader.h"
-#include "io/block_writer.h"
 #include "io/byte_masks.h"
 #include "io/read_lines.h"
 
@@ -191,54 +191,64 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
   return io::readLines(reader, io::CtrlZ::isText, translateLine, takesInPieces, handlePiece);
 }
 
+// A BK2 movie: its input log inflated from the archive (on the thread that reads ahead, since
+// inflating takes longer than converting; a thread writing behind would only add the copies of
+// every block between processors), its lines ending as BizHawk reads them.
+class Bk2Translation final : public formats::MovieTranslation {
+ public:
+  Bk2Translation(ZipArchive& archive, const Movie& movie, const formats::WarningHandler& warn)
+      : log_(archive, movie.log),
+        lines_(log_),
+        state_{.movie = movie,
+               .warn = warn,
+               .seenFrame = false,
+               .warnedUnplugged = false,
+               .ended = std::nullopt} {}
+
+  // False when the log can't be started; why is error().
+  bool ready() const { return log_.ready(); }
+  ZipError error() const { return log_.error(); }
+
+  io::Source& source() override { return lines_; }
+  formats::Overlap overlap() const override { return formats::Overlap::readAhead; }
+  io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
+    writeHeader(state_.movie, output);
+    return translateFrames(reader, output, state_);
+  }
+  std::optional<Outcome> stopped() const override { return state_.ended; }
+  // The log's own check decides: a damaged log explains a read that failed, and a frame line
+  // too short or a LogKey that changes may be the garbage of a log damaged there, so the rest
+  // of the log is then inflated and checked.
+  Outcome checked(Outcome outcome) override {
+    if (outcome == Outcome::notEnoughMemory) return outcome;
+    if (state_.ended && log_.error() == ZipError::none) {
+      char rest[4096];
+      for (io::ReadResult got{}; !got.ended;) got = log_.read(rest, sizeof rest);
+    }
+    if (log_.error() == ZipError::damaged) return Outcome::logDamaged;
+    if (outcome == Outcome::readFailed && log_.error() != ZipError::none) {
+      return outcomeOf(log_.error());
+    }
+    return outcome;
+  }
+
+ private:
+  EntrySource log_;
+  LoneCrToLineFeed lines_;
+  FrameState state_;
+};
+
 }  // namespace
 
 Outcome translateMovie(ZipArchive& archive, const Movie& movie, io::Sink& output,
                        const formats::WarningHandler& warn, const io::BlockShape& shape) {
-  FrameState state{.movie = movie,
-                   .warn = warn,
-                   .seenFrame = false,
-                   .warnedUnplugged = false,
-                   .ended = std::nullopt};
-  io::ReadEnd end = io::ReadEnd::endOfInput;
-  bool written = true;
-  ZipError logError = ZipError::none;
   try {
-    EntrySource log(archive, movie.log);
-    if (!log.ready()) return outcomeOf(log.error());
-    LoneCrToLineFeed lines(log);
-    {
-      io::BlockReader reader(lines, shape);
-      io::BlockWriter writer(output, shape, false);
-      if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
-      // The log is inflated on the thread that reads ahead, which takes longer than converting
-      // it: the FM2 is written in this thread, since a thread writing behind would only add
-      // the copies of every block between processors.
-      reader.readAhead();
-      fm2::Fm2Writer fm2(writer);
-      writeHeader(movie, fm2);
-      end = translateFrames(reader, fm2, state);
-      fm2.finish();
-      writer.finish();
-      written = !writer.failed();
-    }  // the reader's thread stops before the log is asked how it ended
-    // A frame line too short, or a LogKey that changes, may be the garbage of a log damaged
-    // there: the rest of the log is inflated and checked, so that damage is told as damage.
-    if (state.ended && log.error() == ZipError::none) {
-      char rest[4096];
-      for (io::ReadResult got{}; !got.ended;) got = log.read(rest, sizeof rest);
-    }
-    logError = log.error();
+    Bk2Translation translation(archive, movie, warn);
+    if (!translation.ready()) return outcomeOf(translation.error());
+    return formats::convertMovie(translation, output, shape);
   } catch (const std::bad_alloc&) {
-    return Outcome::notEnoughMemory;
+    return Outcome::notEnoughMemory;  // the inflate stream's buffer and state
   }
-  if (!written) return Outcome::writeFailed;
-  if (logError == ZipError::damaged) return Outcome::logDamaged;
-  if (end == io::ReadEnd::readError) {
-    return logError == ZipError::none ? Outcome::readFailed : outcomeOf(logError);
-  }
-  if (end == io::ReadEnd::outOfMemory) return Outcome::lineTooLong;
-  return state.ended.value_or(Outcome::written);
 }
 
 }  // namespace reelwright::bk2

@@ -1,6 +1,5 @@
 #include "formats/bkm/translate_movie.h"
 
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -8,8 +7,8 @@
 #include "formats/bkm/frame_line.h"
 #include "formats/bkm/header_line.h"
 #include "formats/bkm/subtitle_line.h"
+#include "formats/conversion.h"
 #include "io/block_reader.h"
-#include "io/block_writer.h"
 #include "io/read_lines.h"
 
 namespace reelwright::bkm {
@@ -80,54 +79,42 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
                        translateNextPiece, takeFrameLines);
 }
 
-// Writes the FM2 header lines every movie begins with, then translates the movie's lines.
-io::ReadEnd translateAll(io::BlockReader& reader, fm2::Fm2Writer& output, HeaderState& state) {
-  output.writeLine(fm2::kFm2FirstLine);
-  output.writeKeyLine("port0", "1");
-  output.writeKeyLine("port1", "1");
-  return translateLines(reader, output, state);
-}
+// A BKM movie: every line read from its bytes and translated by the key table, its FM2
+// written behind, since it converts faster than its blocks are read (a thread reading ahead
+// would only add the copies of every block between processors).
+class BkmTranslation final : public formats::MovieTranslation {
+ public:
+  BkmTranslation(io::Source& input, const formats::WarningHandler& warn)
+      : input_(input),
+        state_{.gamepadCount = kStandardGamepads, .ended = std::nullopt, .warn = warn} {}
+
+  io::Source& source() override { return input_; }
+  formats::Overlap overlap() const override { return formats::Overlap::writeBehind; }
+  // Writes the FM2 header lines every movie begins with, then translates the movie's lines.
+  io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
+    output.writeLine(fm2::kFm2FirstLine);
+    output.writeKeyLine("port0", "1");
+    output.writeKeyLine("port1", "1");
+    return translateLines(reader, output, state_);
+  }
+  std::optional<Outcome> stopped() const override { return state_.ended; }
+  // Only a line of hundreds of megabytes needs memory beyond the blocks: the copies its header
+  // row or subtitle makes of it.
+  Outcome memoryShort() const override {
+    return state_.lineIsLong ? Outcome::lineTooLong : Outcome::notEnoughMemory;
+  }
+
+ private:
+  io::Source& input_;
+  HeaderState state_;
+};
 
 }  // namespace
 
 Outcome translateMovie(io::Source& input, io::Sink& output, const formats::WarningHandler& warn,
                        const io::BlockShape& shape) {
-  HeaderState state{.gamepadCount = kStandardGamepads, .ended = std::nullopt, .warn = warn};
-  io::ReadEnd end = io::ReadEnd::endOfInput;
-  std::optional<Outcome> memoryShort;  // memory ran out in the middle of the translation
-  bool written = true;
-  try {
-    io::BlockReader reader(input, shape);
-    // Written behind where reading ahead would pay (a regular file longer than a read, more
-    // than one processor); but a BKM movie converts faster than its blocks are read, so a
-    // thread reading ahead would only add the copies of every block between processors, and
-    // only the output is written behind.
-    io::BlockWriter writer(output, shape, reader.mayReadAhead());
-    if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
-    writer.writeBehind();
-    fm2::Fm2Writer fm2(writer);
-    // Only a line of hundreds of megabytes needs memory beyond the blocks taken at the start:
-    // the copies its header row or subtitle makes of it. Running out of memory there ends the
-    // translation like a read that can't go on, with the output kept as far as it got; running
-    // out on a short line means memory is short for anything.
-    try {
-      end = translateAll(reader, fm2, state);
-    } catch (const std::bad_alloc&) {
-      memoryShort = state.lineIsLong ? Outcome::lineTooLong : Outcome::notEnoughMemory;
-    }
-    fm2.finish();
-    writer.finish();
-    written = !writer.failed();
-  } catch (const std::bad_alloc&) {
-    return Outcome::notEnoughMemory;  // the bookkeeping of the blocks
-  }                                   // the reader stops before the outcome is known
-
-  if (!written) return Outcome::writeFailed;
-  if (memoryShort) return *memoryShort;
-  // The line reader runs out of memory only when it gathers a line longer than the room.
-  if (end == io::ReadEnd::outOfMemory) return Outcome::lineTooLong;
-  if (end == io::ReadEnd::readError) return Outcome::readFailed;
-  return state.ended.value_or(Outcome::written);
+  BkmTranslation movie(input, warn);
+  return formats::convertMovie(movie, output, shape);
 }
 
 }  // namespace reelwright::bkm

@@ -132,7 +132,7 @@ TEST(ZipArchive, LimitsAndReadErrors) {
 // comment is not one, and bytes after a comment that fits are ignored.
 TEST(ZipArchive, FindsTheEndRecordPastACommentThatHoldsOne) {
   const std::string bytes = zipArchive({{"Header.txt", "Platform NES\r\n"}});
-  const std::string comment = std::string("see PK\x05\x06", 10) + std::string(18, '\xFF');
+  const std::string comment = std::string("see PK\x05\x06", 8) + std::string(18, '\xFF');
   std::string commented = bytes;
   commented[commented.size() - 2] = static_cast<char>(comment.size());
   // A whole end record of no entries in the comment, followed by two more bytes: it fits, but
