@@ -1,0 +1,45 @@
+#include "formats/bkm/bkm_format.h"
+
+#include "formats/bkm/translate_movie.h"
+#include "io/block_shape.h"
+
+namespace reelwright::bkm {
+namespace {
+
+class PreparedBkm final : public formats::PreparedMovie {
+ public:
+  PreparedBkm(formats::MovieFile& file, const formats::WarningHandler& warn)
+      : source_(file.stream, file.start), warn_(warn), shape_{.threaded = file.regularFile} {}
+  formats::Outcome convert(io::Sink& output) override {
+    return translateMovie(source_, output, warn_, shape_);
+  }
+
+ private:
+  io::StreamSource source_;  // the first bytes again, then the rest of the stream
+  formats::WarningHandler warn_;
+  // Only a regular file is read ahead on a thread: a read from a pipe, a terminal or a device
+  // may wait for its writer as long as that likes, and the outcome must not wait for a read
+  // the translation no longer needs.
+  io::BlockShape shape_;
+};
+
+class BkmFormat final : public formats::MovieFormat {
+ public:
+  // A BKM movie is text with no signature: anything the formats before it leave.
+  bool recognises(const formats::MovieFile&) const override { return true; }
+  std::optional<formats::Result> prepare(
+      formats::MovieFile& file, const formats::WarningHandler& warn,
+      std::unique_ptr<formats::PreparedMovie>& prepared) const override {
+    prepared = std::make_unique<PreparedBkm>(file, warn);
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+const formats::MovieFormat& bkmFormat() {
+  static const BkmFormat format;
+  return format;
+}
+
+}  // namespace reelwright::bkm

@@ -1,0 +1,48 @@
+// Each movie format behind one interface: the front end holds a table of formats, asks each in
+// turn whether it recognises the movie, and converts the movie through the one that does.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "formats/outcome.h"
+#include "io/byte_stream.h"
+
+namespace reelwright::formats {
+
+// The most first bytes of a movie that a format is told by.
+inline constexpr std::size_t kSignatureBytes = 2;
+
+// An opened movie file, as the front end hands it to a format.
+struct MovieFile {
+  std::istream& stream;    // opened in binary mode; its first bytes, `start`, are read already
+  std::string_view start;  // at most kSignatureBytes, fewer in a shorter file
+  std::string_view path;   // the path it was opened by, for its name
+  bool regularFile;        // false for a pipe, a terminal or a device
+};
+
+// A movie its format accepted, with all it needs to be converted; it reads from the file it was
+// prepared from, which must stay open.
+class PreparedMovie {
+ public:
+  virtual ~PreparedMovie() = default;
+  // Converts the movie into `output` and returns its outcome.
+  virtual Outcome convert(io::Sink& output) = 0;
+};
+
+class MovieFormat {
+ public:
+  virtual ~MovieFormat() = default;
+  // True when `file` is a movie of this format, by its first bytes or its name.
+  virtual bool recognises(const MovieFile& file) const = 0;
+  // Reads what must be known before the output is opened, reporting warnings to `warn` (kept
+  // for the conversion too). Returns why the movie can't be converted, or nothing, with
+  // `prepared` set. May throw std::bad_alloc.
+  virtual std::optional<Result> prepare(MovieFile& file, const WarningHandler& warn,
+                                        std::unique_ptr<PreparedMovie>& prepared) const = 0;
+};
+
+}  // namespace reelwright::formats
