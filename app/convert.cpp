@@ -13,6 +13,7 @@
 #include "formats/bk2/bk2_format.h"
 #include "formats/bkm/bkm_format.h"
 #include "formats/movie_format.h"
+#include "io/block_shape.h"
 #include "io/byte_stream.h"
 
 namespace reelwright::app {
@@ -30,7 +31,7 @@ void printWarning(formats::Warning warning) { std::cout << messageFor(warning); 
 // system may first report that the bytes could not be stored (a full disk, a network share):
 // that is a failed write whatever the outcome was.
 Outcome writeOutput(const std::string& outputPath, formats::PreparedMovie& movie,
-                    bool& outputOpened) {
+                    const io::BlockShape& shape, bool& outputOpened) {
   const std::filesystem::path path = pathFromText(outputPath);
   std::ofstream output;
   // From here the file may be created or emptied, even when memory for the stream's buffer
@@ -39,7 +40,7 @@ Outcome writeOutput(const std::string& outputPath, formats::PreparedMovie& movie
   output.open(path, std::ios::binary | std::ios::trunc);
   if (!output.is_open()) return Outcome::cantOpenOutput;
   io::StreamSink sink(output);
-  const Outcome outcome = movie.convert(sink);
+  const Outcome outcome = movie.convert(sink, shape);
   output.close();
   return output.fail() ? Outcome::writeFailed : outcome;
 }
@@ -77,7 +78,10 @@ formats::Result convertFiles(const std::string& inputPath, const std::string& ou
     if (!format->recognises(file)) continue;
     std::unique_ptr<formats::PreparedMovie> movie;
     if (auto refused = format->prepare(file, printWarning, movie)) return *refused;
-    return {writeOutput(outputPath, *movie, outputOpened)};
+    // Threads only for a regular file: a read from a pipe, a terminal or a device may wait for
+    // its writer as long as that likes, and the outcome must not wait for a read the
+    // conversion no longer needs.
+    return {writeOutput(outputPath, *movie, {.threaded = file.regularFile}, outputOpened)};
   }
   return {Outcome::cantOpenInput};  // unreachable: the last format recognises every movie
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/outcome.h"
+#include "io/block_shape.h"
 #include "io/byte_stream.h"
 
 namespace reelwright::formats {
@@ -29,8 +30,9 @@ struct MovieFile {
 class PreparedMovie {
  public:
   virtual ~PreparedMovie() = default;
-  // Converts the movie into `output` and returns its outcome.
-  virtual Outcome convert(io::Sink& output) = 0;
+  // Converts the movie into `output` in the blocks and threads of `shape`, and returns its
+  // outcome.
+  virtual Outcome convert(io::Sink& output, const io::BlockShape& shape) = 0;
 };
 
 class MovieFormat {

@@ -36,8 +36,8 @@ class PreparedBk2 final : public formats::PreparedMovie {
       : file_(stream), archive_(file_), warn_(warn) {}
   // Reads all but the frames; Outcome::written when the movie is accepted.
   formats::Result read() { return readMovie(archive_, warn_, movie_); }
-  Outcome convert(io::Sink& output) override {
-    return translateMovie(archive_, movie_, output, warn_);
+  Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
+    return translateMovie(archive_, movie_, output, warn_, shape);
   }
 
  private:

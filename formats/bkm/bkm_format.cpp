@@ -1,7 +1,6 @@
 #include "formats/bkm/bkm_format.h"
 
 #include "formats/bkm/translate_movie.h"
-#include "io/block_shape.h"
 
 namespace reelwright::bkm {
 namespace {
@@ -9,18 +8,14 @@ namespace {
 class PreparedBkm final : public formats::PreparedMovie {
  public:
   PreparedBkm(formats::MovieFile& file, const formats::WarningHandler& warn)
-      : source_(file.stream, file.start), warn_(warn), shape_{.threaded = file.regularFile} {}
-  formats::Outcome convert(io::Sink& output) override {
-    return translateMovie(source_, output, warn_, shape_);
+      : source_(file.stream, file.start), warn_(warn) {}
+  formats::Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
+    return translateMovie(source_, output, warn_, shape);
   }
 
  private:
   io::StreamSource source_;  // the first bytes again, then the rest of the stream
   formats::WarningHandler warn_;
-  // Only a regular file is read ahead on a thread: a read from a pipe, a terminal or a device
-  // may wait for its writer as long as that likes, and the outcome must not wait for a read
-  // the translation no longer needs.
-  io::BlockShape shape_;
 };
 
 class BkmFormat final : public formats::MovieFormat {
