@@ -58,7 +58,7 @@ void BM_ReadLines(benchmark::State& state) {
     io::StreamSource input(stream);
     io::BlockReader reader(input, io::BlockShape{.threaded = false});
     std::size_t bytes = 0;
-    io::readLines(reader, io::CtrlZ::endsInput, [&](std::string_view line) {
+    io::readLines(reader, '\x1A', [&](std::string_view line) {
       bytes += line.size();
       return true;
     });

@@ -17,15 +17,14 @@
 namespace reelwright::io {
 
 enum class ReadEnd {
-  endOfInput,   // the whole input, up to its end (or a Ctrl-Z byte that ends it), was handed over
+  endOfInput,   // the whole input, up to its end (or a stop byte that ends it), was handed over
   stopped,      // a callback asked to stop
   readError,    // the input failed before its end (an I/O error)
   outOfMemory,  // a line was too long to hold in memory
 };
 
-// Whether a 1A hex byte (Ctrl-Z) ends the text as if the input ended there, as it does in text
-// files of old DOS and Windows programs, or is a byte like any other.
-enum class CtrlZ { endsInput, isText };
+// A byte that ends the text as if the input ended there, or none: every byte is text.
+using StopByte = std::optional<char>;
 
 namespace detail {
 
@@ -86,7 +85,7 @@ inline void releaseGathered(UnfinishedLine& line) {
 enum class PieceEnd {
   more,      // more of the line, in the next block
   lineFeed,  // the LF that ends the line
-  input,     // the end of the input, or a Ctrl-Z
+  input,     // the end of the input, or its stop byte
 };
 
 inline constexpr std::string_view kCR = "\r";
@@ -159,7 +158,7 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 
 // Reads the blocks of `reader` to the end of the input and hands every line, in order, over
 // until asked to stop. A line is the bytes up to the next LF, without the LF and without a CR
-// directly before it; any other CR stays in the line. With CtrlZ::endsInput a 1A hex byte ends
+// directly before it; any other CR stays in the line. A `stop` byte ends
 // the input as if the file ended there. A last line without LF is handed over too; an empty last
 // piece after the final LF is handed over as an empty line, as every other empty line is.
 //
@@ -177,7 +176,7 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 // and after every whole line it is offered the bytes that follow it in the block:
 //   takeLines(const char* from, const char* end)
 //                                      may take lines from `from` on itself, each with its LF
-//                                      before `end` and, with CtrlZ::endsInput, no Ctrl-Z in
+//                                      before `end` and no `stop` byte in
 //                                      it, reading up to kReadMargin bytes past `end`; returns
 //                                      where the lines it did not take begin (`from` when it
 //                                      took none), or nullptr to stop.
@@ -186,7 +185,7 @@ ReadEnd endInput(UnfinishedLine& line, const char* end, HandleLine& handleLine,
 // carried in front of the next one (see carryOver), so only a line longer than the room there
 // is handed over in pieces or copied, into memory that follows the longest line.
 template <class HandleLine, class TakesInPieces, class HandlePiece, class TakeLines>
-ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
+ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
                   TakesInPieces&& takesInPieces, HandlePiece&& handlePiece, TakeLines&& takeLines) {
   detail::UnfinishedLine unfinished;
   ReadBlock block = reader.next();
@@ -196,19 +195,19 @@ ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
     last = block.last;
-    // Line feeds (and Ctrl-Z bytes, when they end the input) are found 64 bytes at a time, as a
+    // Line feeds (and stop bytes) are found 64 bytes at a time, as a
     // bit mask. The bytes after the data are zeroed first, so the last 64 need no mask of their
     // own. When takeLines takes lines, the masks go on from the first line it left; the lines it
-    // takes hold no Ctrl-Z.
+    // takes hold no stop byte.
     std::memset(end, 0, kReadMargin);
     for (const char* from = block.data; from < end;) {
       const char* next = from + masks::kLineFeedBlock;
-      for (std::uint64_t lineFeeds = ctrlZ == CtrlZ::endsInput ? masks::lineFeedsOrCtrlZ(from)
-                                                               : masks::lineFeeds(from);
+      for (std::uint64_t lineFeeds = stop ? masks::lineFeedsOr(from, *stop)
+                                          : masks::lineFeeds(from);
            lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
         const char* const lineFeed = from + static_cast<unsigned>(std::countr_zero(lineFeeds));
-        if (ctrlZ == CtrlZ::endsInput && *lineFeed != '\n') {
-          end = block.data + (lineFeed - block.data);  // the input ends at the Ctrl-Z
+        if (stop && *lineFeed != '\n') {
+          end = block.data + (lineFeed - block.data);  // the input ends at the stop byte
           last = true;
           next = end;
           break;
@@ -250,17 +249,17 @@ ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
 
 // The same with no lines taken by takeLines.
 template <class HandleLine, class TakesInPieces, class HandlePiece>
-ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine,
+ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
                   TakesInPieces&& takesInPieces, HandlePiece&& handlePiece) {
-  return readLines(reader, ctrlZ, handleLine, takesInPieces, handlePiece,
+  return readLines(reader, stop, handleLine, takesInPieces, handlePiece,
                    [](const char* from, const char*) { return from; });
 }
 
 // The same with every line handed over whole, however long.
 template <class HandleLine>
-ReadEnd readLines(BlockReader& reader, CtrlZ ctrlZ, HandleLine&& handleLine) {
+ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine) {
   return readLines(
-      reader, ctrlZ, handleLine, [](std::string_view) { return false; },
+      reader, stop, handleLine, [](std::string_view) { return false; },
       [](std::string_view, bool) { return true; });
 }
 

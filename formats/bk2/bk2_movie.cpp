@@ -5,8 +5,8 @@
 #include <map>
 #include <string_view>
 
+#include "formats/bizhawk/checksum.h"
 #include "formats/bk2/line_ends.h"
-#include "formats/bkm/header_line.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
 #include "text/text_helpers.h"
@@ -89,7 +89,7 @@ Result readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKe
     return !keyTooLong && !(inFrame && ends);
   };
   const io::ReadEnd end =
-      io::readLines(reader, io::CtrlZ::isText, handleLine, takesInPieces, handlePiece);
+      io::readLines(reader, std::nullopt, handleLine, takesInPieces, handlePiece);
   if (end == io::ReadEnd::readError) return {outcomeOf(entry.error())};
   if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
   if (keyTooLong) return {Outcome::logDamaged};
@@ -170,7 +170,8 @@ void readHeaderValues(const std::map<std::string, std::string, std::less<>>& hea
     movie.romFilename = name;
   }
   // Exactly as a BKM movie's MD5 row, warnings and all.
-  if (header.contains("MD5")) movie.checksum = bkm::decodeChecksum(valueOf(header, "MD5"), warn);
+  if (header.contains("MD5"))
+    movie.checksum = bizhawk::decodeChecksum(valueOf(header, "MD5"), warn);
   if (const std::string author = valueOf(header, "Author"); !author.empty()) {
     movie.author = author;
   }

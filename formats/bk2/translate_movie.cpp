@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "fm2/fm2_writer.h"
+#include "formats/bizhawk/field_masks.h"
+#include "formats/bizhawk/subtitle_line.h"
 #include "formats/bk2/line_ends.h"
-#include "formats/bkm/subtitle_line.h"
 #include "formats/conversion.h"
 #include "io/block_reader.h"
-#include "io/byte_masks.h"
 #include "io/read_lines.h"
 
 namespace reelwright::bk2 {
@@ -62,8 +62,8 @@ bool readUsualShape(std::string_view line, const Layout& layout, Pressed& presse
   }
   for (const PadGroup& pad : layout.pads) {
     const char* const field = line.data() + pad.position;
-    if (io::masks::bars(field) != 0) return false;
-    const std::uint8_t fm2 = pad.fm2[io::masks::pressedButtons(field)];
+    if (bizhawk::masks::bars(field) != 0) return false;
+    const std::uint8_t fm2 = pad.fm2[bizhawk::masks::pressedButtons(field)];
     if (pad.field >= 0) {
       pressed.buttons[static_cast<std::size_t>(pad.field)] |= fm2;
     } else {
@@ -127,7 +127,7 @@ void writeHeader(const Movie& movie, fm2::Fm2Writer& output) {
   if (movie.author) output.writeKeyLine("comment author", *movie.author);
   for (const std::string& comment : movie.comments) output.writeKeyLine("comment", comment);
   for (const std::string& subtitle : movie.subtitles) {
-    bkm::convertSubtitleLine(subtitle, output);
+    bizhawk::convertSubtitleLine(subtitle, output);
     output.write(fm2::kLineEnd);
   }
 }
@@ -188,7 +188,7 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
     if (inLogKey && !logKeyPieceHolds(bytes, ends, state)) return false;
     return output.good() && !state.ended;
   };
-  return io::readLines(reader, io::CtrlZ::isText, translateLine, takesInPieces, handlePiece);
+  return io::readLines(reader, std::nullopt, translateLine, takesInPieces, handlePiece);
 }
 
 // A BK2 movie: its input log inflated from the archive (on the thread that reads ahead, since

@@ -12,8 +12,8 @@
 namespace reelwright::bkm {
 namespace {
 
-using io::masks::ByteMap;
-using io::masks::kMapBlock;
+using bizhawk::masks::ByteMap;
+using bizhawk::masks::kMapBlock;
 
 // A frame line is converted 16 bytes at a time, each block of the FM2 line from one block of the
 // BKM line: FM2 bytes 0 to 15 from BKM bytes 0 to 15, 16 to 31 from 16 to 31, and 30 to 45 from
@@ -134,15 +134,15 @@ REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char*
     // Converts the line at `from` into `to`, or returns false when it is not like the first.
     const auto convert = [&](const char* from, char* to) REELWRIGHT_SHUFFLE_TARGET {
       if (RunSeam::at(from + seamAt) != seam ||
-          io::masks::anyControl(from, from + middle, from + last)) {
+          bizhawk::masks::anyControl(from, from + middle, from + last)) {
         return false;
       }
-      io::masks::mapBytes(from + kBlocks[0].in, to + kBlocks[0].out, maps[0]);
+      bizhawk::masks::mapBytes(from + kBlocks[0].in, to + kBlocks[0].out, maps[0]);
       if constexpr (kBlockCount > 1) {
-        io::masks::mapBytes(from + kBlocks[1].in, to + kBlocks[1].out, maps[1]);
+        bizhawk::masks::mapBytes(from + kBlocks[1].in, to + kBlocks[1].out, maps[1]);
       }
       if constexpr (kBlockCount > 2) {
-        io::masks::mapBytes(from + kBlocks[2].in, to + kBlocks[2].out, maps[2]);
+        bizhawk::masks::mapBytes(from + kBlocks[2].in, to + kBlocks[2].out, maps[2]);
       }
       return true;
     };
@@ -196,7 +196,7 @@ const char* convertLinesOf(const char* line, const char* end, std::size_t conten
 
 const char* convertFrameRun(const char* begin, const char* end, int gamepadCount,
                             fm2::Fm2Writer& output) {
-  if (!io::masks::canMapBytes()) return begin;
+  if (!bizhawk::masks::canMapBytes()) return begin;
   // The first line's length sets the run's.
   const auto available = static_cast<std::size_t>(end - begin);
   const void* const lineFeed = std::memchr(begin, '\n', std::min(available, kLongestRunLine + 2));

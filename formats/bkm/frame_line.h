@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fm2/fm2_writer.h"
-#include "io/byte_masks.h"
+#include "formats/bizhawk/field_masks.h"
 
 namespace reelwright::bkm {
 
@@ -61,7 +61,7 @@ inline void convertFrameLine(std::string_view line, int gamepadCount, fm2::Fm2Wr
   std::size_t field = kFirstField;
   for (int gamepad = 0; gamepad < gamepads && field + kButtons <= line.size();
        ++gamepad, field += kFieldStride) {
-    frame.addGamepad(kFm2Buttons[io::masks::pressedButtons(line.data() + field)]);
+    frame.addGamepad(kFm2Buttons[bizhawk::masks::pressedButtons(line.data() + field)]);
   }
   output.endFrameLine(frame);
 }

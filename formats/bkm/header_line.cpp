@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/subtitle_line.h"
 #include "formats/bkm/frame_line.h"
-#include "formats/bkm/subtitle_line.h"
-#include "text/checksum.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::bkm {
@@ -77,13 +77,6 @@ const KeyRow* matchingRow(std::string_view line) {
 
 }  // namespace
 
-std::string decodeChecksum(std::string_view hex, const formats::WarningHandler& warn) {
-  text::HexBytes decoded = text::hexToBytes(hex);
-  if (decoded.error == text::HexError::oddLength) warn(formats::Warning::checksumOddLength);
-  if (decoded.error == text::HexError::notHexDigit) warn(formats::Warning::checksumNotHexDigit);
-  return std::move(decoded.bytes);
-}
-
 bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state) {
   const KeyRow* row = matchingRow(line);
   if (row == nullptr) {
@@ -94,14 +87,14 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
   const auto value = [&] { return valueAfterKey(row->key, line); };
   switch (row->action) {
     case Action::subtitle:
-      convertSubtitleLine(line, output);
+      bizhawk::convertSubtitleLine(line, output);
       output.write(fm2::kLineEnd);
       break;
     case Action::rename:
       output.writeKeyLine(row->fm2Key, value());
       break;
     case Action::checksum:
-      output.writeChecksumLine(decodeChecksum(value(), state.warn));
+      output.writeChecksumLine(bizhawk::decodeChecksum(value(), state.warn));
       break;
     case Action::flag:
     case Action::fourScore: {

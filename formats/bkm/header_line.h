@@ -34,10 +34,6 @@ struct HeaderState {
 // rejected movie, with `state.ended` set, or once the output can't be written.
 bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state);
 
-// The bytes of an MD5 checksum written in hex, empty when it can't be decoded; why it can't is
-// reported to `warn`.
-std::string decodeChecksum(std::string_view hex, const formats::WarningHandler& warn);
-
 // How the long line that begins with `start` (no frame line) is translated.
 LongLine longLineFor(std::string_view start);
 

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "fm2/fm2_writer.h"
+#include "formats/bizhawk/subtitle_line.h"
 #include "formats/bkm/frame_line.h"
 #include "formats/bkm/header_line.h"
-#include "formats/bkm/subtitle_line.h"
 #include "formats/conversion.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
@@ -21,15 +21,19 @@ using formats::Outcome;
 static_assert(io::kShortestLineRoom >= kLongestKey);
 static_assert(io::kShortestLineRoom >= kLongestFrameLine);
 
+// A Ctrl-Z byte (1A hex) ends a BKM movie as if the file ended there, as it ends the text files
+// of old DOS and Windows programs.
+constexpr char kCtrlZ = '\x1A';
+
 bool isFrameLine(std::string_view line) { return line.size() > 1 && line[0] == '|'; }
 
 // Translates the next piece of a long line taken in pieces.
-void translatePiece(std::string_view bytes, bool ends, LongLine how, SubtitleProgress& subtitle,
-                    fm2::Fm2Writer& output) {
+void translatePiece(std::string_view bytes, bool ends, LongLine how,
+                    bizhawk::SubtitleProgress& subtitle, fm2::Fm2Writer& output) {
   if (how == LongLine::copied) output.write(bytes);
-  if (how == LongLine::subtitle) convertSubtitlePiece(bytes, subtitle, output);
+  if (how == LongLine::subtitle) bizhawk::convertSubtitlePiece(bytes, subtitle, output);
   if (ends && how != LongLine::skipped) {
-    subtitle = SubtitleProgress();
+    subtitle = bizhawk::SubtitleProgress();
     output.write(fm2::kLineEnd);
   }
 }
@@ -39,7 +43,7 @@ void translatePiece(std::string_view bytes, bool ends, LongLine how, SubtitlePro
 // they are, so none of them is held in memory.
 io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, HeaderState& state) {
   LongLine longLine = LongLine::skipped;
-  SubtitleProgress subtitle;
+  bizhawk::SubtitleProgress subtitle;
   bool runMayFollow = false;  // the last line was a frame line of a length a run can have
   const auto translateLine = [&](std::string_view line) {
     // Frame lines are nearly every line of a movie; only they are handled inline here.
@@ -75,8 +79,8 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
     const char* const left = convertFrameRun(from, end, state.gamepadCount, output);
     return output.good() ? left : nullptr;
   };
-  return io::readLines(input, io::CtrlZ::endsInput, translateLine, takesInPieces,
-                       translateNextPiece, takeFrameLines);
+  return io::readLines(input, kCtrlZ, translateLine, takesInPieces, translateNextPiece,
+                       takeFrameLines);
 }
 
 // A BKM movie: every line read from its bytes and translated by the key table, its FM2

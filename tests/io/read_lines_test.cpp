@@ -17,6 +17,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The stop byte of the tests, which BKM movies have: Ctrl-Z.
+constexpr char kCtrlZ = '\x1A';
+
 using testing::kForms;
 
 // Collects the lines it is handed, taking long lines whole or in pieces, and asks `goOn` whether
@@ -47,9 +50,9 @@ struct Collector {
   }
 };
 
-ReadEnd readInto(BlockReader& reader, Collector& collector, CtrlZ ctrlZ = CtrlZ::endsInput) {
+ReadEnd readInto(BlockReader& reader, Collector& collector, StopByte stop = kCtrlZ) {
   return readLines(
-      reader, ctrlZ, [&](std::string_view line) { return collector.line(line); },
+      reader, stop, [&](std::string_view line) { return collector.line(line); },
       [&](std::string_view start) { return collector.takesInPieces(start); },
       [&](std::string_view bytes, bool ends) { return collector.piece(bytes, ends); });
 }
@@ -58,7 +61,7 @@ ReadEnd readInto(BlockReader& reader, Collector& collector, CtrlZ ctrlZ = CtrlZ:
 // must agree.
 ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
                       const std::function<bool(std::string_view)>& goOn = Collector().goOn,
-                      CtrlZ ctrlZ = CtrlZ::endsInput) {
+                      StopByte stop = kCtrlZ) {
   std::vector<ReadEnd> ends;
   std::vector<Lines> results;
   for (const BlockShape& form : kForms) {
@@ -70,7 +73,7 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
       Collector collector;
       collector.inPieces = inPieces;
       collector.goOn = goOn;
-      ends.push_back(readInto(reader, collector, ctrlZ));
+      ends.push_back(readInto(reader, collector, stop));
       results.push_back(collector.lines);
     }
   }
@@ -82,9 +85,9 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
   return ends[0];
 }
 
-Lines linesOf(const std::string& bytes, CtrlZ ctrlZ = CtrlZ::endsInput) {
+Lines linesOf(const std::string& bytes, StopByte stop = kCtrlZ) {
   Lines lines;
-  EXPECT_EQ(readEveryForm(bytes, lines, Collector().goOn, ctrlZ), ReadEnd::endOfInput);
+  EXPECT_EQ(readEveryForm(bytes, lines, Collector().goOn, stop), ReadEnd::endOfInput);
   return lines;
 }
 
@@ -92,7 +95,7 @@ TEST(ReadLines, LineRules) {
   struct Case {
     std::string name, bytes;
     Lines expected;
-    CtrlZ ctrlZ = CtrlZ::endsInput;
+    StopByte stop = kCtrlZ;
   } cases[] = {
       {"empty file", "", {""}},
       {"CR LF ends", "a\r\nb\r\n", {"a", "b", ""}},
@@ -110,7 +113,7 @@ TEST(ReadLines, LineRules) {
        "abc",
        {""}},
       {"NUL and high bytes", std::string("\0\xff\n\x80", 4), {std::string("\0\xff", 2), "\x80"}},
-      {"Ctrl-Z as text", "a\x1A\r\nb\x1A", {"a\x1A", "b\x1A"}, CtrlZ::isText},
+      {"Ctrl-Z as text", "a\x1A\r\nb\x1A", {"a\x1A", "b\x1A"}, std::nullopt},
       {"Ctrl-Z after the first 64 bytes",
        "abcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nabcdefghi\nab\x1A\n",
        {"abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi", "abcdefghi",
@@ -118,7 +121,7 @@ TEST(ReadLines, LineRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(linesOf(c.bytes, c.ctrlZ), c.expected);
+    EXPECT_EQ(linesOf(c.bytes, c.stop), c.expected);
   }
 }
 
@@ -213,8 +216,8 @@ TEST(ReadLines, TakeLinesAfterALine) {
         if (stops && all.back() == "stop") return nullptr;
         while (from != end && *from == 't') {
           const char* const lineFeed = std::find(from, end, '\n');
-          const char* const ctrlZ = std::find(from, lineFeed, '\x1A');
-          if (lineFeed == end || ctrlZ != lineFeed) break;
+          const char* const stop = std::find(from, lineFeed, '\x1A');
+          if (lineFeed == end || stop != lineFeed) break;
           std::string line(from, lineFeed);
           if (line.ends_with('\r')) line.pop_back();
           all.push_back(line);
@@ -224,7 +227,7 @@ TEST(ReadLines, TakeLinesAfterALine) {
         return from;
       };
       const ReadEnd end = readLines(
-          reader, CtrlZ::endsInput,
+          reader, kCtrlZ,
           [&](std::string_view line) {
             all.emplace_back(line);
             return true;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "io/block_shape.h"
-#include "io/byte_masks.h"
+#include "formats/bizhawk/field_masks.h"
 #include "support/fm2_text.h"
 
 namespace reelwright::bkm {
@@ -148,7 +148,7 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
     SCOPED_TRACE(c.name);
     const Converted run = runOf(c.text, c.gamepads);
     const Converted expected =
-        lineByLine(c.text, io::masks::canMapBytes() ? c.lines : 0, c.gamepads);
+        lineByLine(c.text, bizhawk::masks::canMapBytes() ? c.lines : 0, c.gamepads);
     EXPECT_EQ(run.taken, expected.taken);
     EXPECT_EQ(run.fm2, expected.fm2);
   }
@@ -158,7 +158,7 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
 // whole into the block it begins in.
 TEST(ConvertFrameRun, AcrossOutputBlocks) {
   const std::string text = times(300, "|r|UDLRsSBA|.D....B.|\r\n") + "|";
-  const Converted expected = lineByLine(text, io::masks::canMapBytes() ? 300 : 0, 2);
+  const Converted expected = lineByLine(text, bizhawk::masks::canMapBytes() ? 300 : 0, 2);
   for (const std::size_t block : {fm2::kFrameLineRoom, std::size_t{64}, std::size_t{1000}}) {
     SCOPED_TRACE(block);
     const Converted run = runOf(text, 2, {.writeBytes = block, .threaded = false});

@@ -1,4 +1,4 @@
-#include "formats/bkm/subtitle_line.h"
+#include "formats/bizhawk/subtitle_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/fm2_text.h"
 
-namespace reelwright::bkm {
+namespace reelwright::bizhawk {
 namespace {
 
 // The FM2 subtitle line for `line`, handed over whole, or in pieces that end at `cuts`.
@@ -94,4 +94,4 @@ TEST(ConvertSubtitleLine, BlanksAcrossEveryBlockBoundary) {
 }
 
 }  // namespace
-}  // namespace reelwright::bkm
+}  // namespace reelwright::bizhawk

@@ -1,15 +1,15 @@
-#include "formats/bkm/subtitle_line.h"
+#include "formats/bizhawk/subtitle_line.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "fm2/fm2_writer.h"
-#include "io/byte_masks.h"
+#include "formats/bizhawk/field_masks.h"
 
-namespace reelwright::bkm {
+namespace reelwright::bizhawk {
 namespace {
 
-using io::masks::kBlankBlock;
+using masks::kBlankBlock;
 
 // Bytes of the line normalised at a time, on the stack.
 constexpr std::size_t kNormalizedChunk = 4096;
@@ -37,7 +37,7 @@ std::size_t normalizeBlanks(std::string_view line, char* const out, bool& lastWa
     const std::size_t count = std::min(kBlankBlock, line.size() - i);
     char last[kBlankBlock] = {};  // the last bytes, padded with NULs, which are not blanks
     if (count < kBlankBlock) std::memcpy(last, bytes, count);
-    const unsigned blanks = io::masks::blanks(count < kBlankBlock ? last : bytes);
+    const unsigned blanks = masks::blanks(count < kBlankBlock ? last : bytes);
     if (blanks == 0 && count == kBlankBlock) {
       std::memcpy(out + length, bytes, kBlankBlock);
       length += kBlankBlock;
@@ -104,4 +104,4 @@ void convertSubtitleLine(std::string_view line, fm2::Fm2Writer& output) {
   convertSubtitlePiece(line, progress, output);
 }
 
-}  // namespace reelwright::bkm
+}  // namespace reelwright::bizhawk

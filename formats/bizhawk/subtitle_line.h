@@ -1,4 +1,5 @@
-// Conversion of one BKM subtitle line into FM2's shorter subtitle line.
+// Conversion of one BizHawk subtitle line (a BKM line, or a line of a BK2 movie's Subtitles.txt)
+// into FM2's shorter subtitle line.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 
 #include "fm2/fm2_writer.h"
 
-namespace reelwright::bkm {
+namespace reelwright::bizhawk {
 
 // Writes the FM2 subtitle line for the BKM subtitle line `line`, without a line end:
 // "subtitle", then " " and the frame number (field 2), then " " and the message (everything
@@ -32,4 +33,4 @@ struct SubtitleProgress {
 void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress,
                           fm2::Fm2Writer& output);
 
-}  // namespace reelwright::bkm
+}  // namespace reelwright::bizhawk

@@ -1,0 +1,180 @@
+// Bit masks of the bytes of BizHawk's frame and subtitle lines (blanks, pressed buttons, the
+// "|" between groups), and a map of 16 bytes onto 16 that converts a run of frame lines, shared
+// by its two movie formats. Each has a plain form and a vector form, as the line reader's masks
+// do (io/byte_masks.h chooses): SSE2, and for the map SSSE3's byte shuffle, only where the
+// processor has it (checked when the program runs).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "io/byte_masks.h"
+#include "text/text_helpers.h"
+
+#if REELWRIGHT_VECTOR
+#include <tmmintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#define REELWRIGHT_SHUFFLE_TARGET
+#else
+// The functions that shuffle bytes are compiled for SSSE3 and run only once canMapBytes() says
+// the processor has it; the rest of the program stays SSE2.
+#define REELWRIGHT_SHUFFLE_TARGET __attribute__((target("ssse3")))
+#endif
+#else
+#define REELWRIGHT_SHUFFLE_TARGET
+#endif
+
+namespace reelwright::bizhawk::masks {
+
+// The line reader's primitives, which these masks are built of.
+namespace words = io::masks::words;
+#if REELWRIGHT_VECTOR
+using io::masks::equalBytes;
+using io::masks::load16;
+#endif
+
+// The bytes each mask covers.
+inline constexpr std::size_t kBlankBlock = 16;
+inline constexpr std::size_t kButtonBlock = 8;
+
+// Bit i set when byte i of the 16 at `bytes` is a blank: space, tab, LF or CR.
+inline unsigned blanksScalar(const char* bytes) {
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < kBlankBlock; ++i) mask |= unsigned{text::isBlank(bytes[i])} << i;
+  return mask;
+}
+
+// Bit i set when byte i of the 8 at `bytes`, a gamepad field of a frame line, is a pressed button:
+// any byte but ".".
+inline unsigned pressedButtonsScalar(const char* bytes) {
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < kButtonBlock; ++i) mask |= unsigned{bytes[i] != '.'} << i;
+  return mask;
+}
+
+// Bit i set when byte i of the 8 at `bytes` is a "|".
+inline unsigned barsScalar(const char* bytes) {
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < kButtonBlock; ++i) mask |= unsigned{bytes[i] == '|'} << i;
+  return mask;
+}
+
+inline constexpr std::size_t kMapBlock = 16;
+// Bytes below this are control characters: LF, CR, tab, Ctrl-Z and the rest.
+inline constexpr unsigned char kFirstPrintable = 0x20;
+
+// True when one of the 16 bytes at each of `a`, `b` and `c` is a control character. It may
+// also be true when the three bytes at one place are all 80 hex or more.
+inline bool anyControlScalar(const char* a, const char* b, const char* c) {
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < kMapBlock; i += 8) {
+    const std::uint64_t x = words::load(a + i);
+    const std::uint64_t y = words::load(b + i);
+    const std::uint64_t z = words::load(c + i);
+    any |= words::anyBelow(x, kFirstPrintable) | words::anyBelow(y, kFirstPrintable) |
+           words::anyBelow(z, kFirstPrintable) | (x & y & z & words::kHighBits);
+  }
+  return any != 0;
+}
+
+// A map of 16 input bytes onto 16 output bytes. Output byte i is input byte from[i] (a zero when
+// from[i] is kNoByte), compared with match[i]: base[i] when they are equal, base[i] ^ flip[i]
+// when not. A byte copied from the input as it is has no place in it.
+struct ByteMap {
+  static constexpr std::uint8_t kNoByte = 0x80;
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> from{};
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> match{};
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> base{};
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> flip{};
+};
+
+// Writes the 16 bytes that `map` makes of the 16 at `in` to `out`.
+inline void mapBytesScalar(const char* in, char* out, const ByteMap& map) {
+  for (std::size_t i = 0; i < kMapBlock; ++i) {
+    const std::uint8_t byte =
+        map.from[i] == ByteMap::kNoByte ? 0 : static_cast<std::uint8_t>(in[map.from[i]]);
+    out[i] = static_cast<char>(byte == map.match[i] ? map.base[i] : map.base[i] ^ map.flip[i]);
+  }
+}
+
+#if REELWRIGHT_VECTOR
+inline unsigned blanksVector(const char* bytes) {
+  const __m128i block = load16(bytes);
+  return equalBytes(block, ' ') | equalBytes(block, '\t') | equalBytes(block, '\n') |
+         equalBytes(block, '\r');
+}
+
+inline unsigned pressedButtonsVector(const char* bytes) {
+  const __m128i field = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  return ~equalBytes(field, '.') & 0xFF;
+}
+
+inline unsigned barsVector(const char* bytes) {
+  const __m128i field = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  return equalBytes(field, '|') & 0xFF;
+}
+
+// The smallest byte of each lane over the three blocks, compared as a signed byte: a byte of
+// 80 hex or more counts too, but only when all three in its lane are, which a frame line's
+// bytes are not.
+inline bool anyControlVector(const char* a, const char* b, const char* c) {
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(load16(a), load16(b)), load16(c));
+  const __m128i printable = _mm_cmpgt_epi8(least, _mm_set1_epi8(kFirstPrintable - 1));
+  return _mm_movemask_epi8(printable) != 0xFFFF;
+}
+
+REELWRIGHT_SHUFFLE_TARGET inline void mapBytesVector(const char* in, char* out,
+                                                     const ByteMap& map) {
+  const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+  };
+  const __m128i moved = _mm_shuffle_epi8(load16(in), row(map.from));
+  const __m128i same = _mm_cmpeq_epi8(moved, row(map.match));
+  const __m128i mapped = _mm_xor_si128(row(map.base), _mm_andnot_si128(same, row(map.flip)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), mapped);
+}
+
+// True when the processor has SSSE3, asked once.
+inline bool processorShuffles() {
+#if defined(_MSC_VER) && !defined(__clang__)
+  static const bool shuffles = [] {
+    int info[4];
+    __cpuid(info, 1);
+    return (info[2] & (1 << 9)) != 0;
+  }();
+#else
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+#endif
+  return shuffles;
+}
+#endif
+
+// The forms the translations use.
+#if REELWRIGHT_VECTOR
+inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
+inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
+inline unsigned bars(const char* bytes) { return barsVector(bytes); }
+inline bool anyControl(const char* a, const char* b, const char* c) {
+  return anyControlVector(a, b, c);
+}
+// Whether mapBytes may be called: only where the processor has SSSE3.
+inline bool canMapBytes() { return processorShuffles(); }
+REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const ByteMap& map) {
+  mapBytesVector(in, out, map);
+}
+#else
+inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
+inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
+inline unsigned bars(const char* bytes) { return barsScalar(bytes); }
+inline bool anyControl(const char* a, const char* b, const char* c) {
+  return anyControlScalar(a, b, c);
+}
+inline bool canMapBytes() { return true; }
+inline void mapBytes(const char* in, char* out, const ByteMap& map) {
+  mapBytesScalar(in, out, map);
+}
+#endif
+
+}  // namespace reelwright::bizhawk::masks

@@ -1,0 +1,163 @@
+#include "formats/bizhawk/field_masks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace reelwright::bizhawk::masks {
+namespace {
+
+// Every mask is checked in the plain form and, where it is built, the vector form, over the
+// same table.
+template <class Mask, class Forms>
+void checkForms(const Forms& forms, const std::string& bytes, Mask expected) {
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(form(bytes.data()), expected);
+  }
+}
+
+using SmallForm = unsigned (*)(const char*);
+
+const std::pair<const char*, SmallForm> kBlankForms[] = {
+    {"plain", blanksScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", blanksVector},
+#endif
+};
+
+const std::pair<const char*, SmallForm> kButtonForms[] = {
+    {"plain", pressedButtonsScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", pressedButtonsVector},
+#endif
+};
+
+const std::pair<const char*, SmallForm> kBarForms[] = {
+    {"plain", barsScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", barsVector},
+#endif
+};
+
+// Every control byte is found at every place of each of the three blocks, and no printable or
+// high byte among printable ones is taken for one; a place where all three are high bytes may
+// be, in both forms alike.
+TEST(ByteMasks, AnyControl) {
+  using Form = bool (*)(const char*, const char*, const char*);
+  const std::pair<const char*, Form> forms[] = {
+    {"plain", anyControlScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", anyControlVector},
+#endif
+  };
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    std::string blocks[3] = {std::string(16, '.'), std::string(16, '|'), std::string(16, '~')};
+    EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
+    for (std::string& block : blocks) {
+      for (std::size_t at = 0; at < 16; ++at) {
+        for (const char control : {'\0', '\t', '\n', '\r', '\x1A', '\x1F'}) {
+          const char kept = std::exchange(block[at], control);
+          EXPECT_TRUE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()))
+              << int{control} << " at " << at;
+          block[at] = ' ';
+          EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
+          block[at] = '\xE9';
+          EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
+          block[at] = kept;
+        }
+      }
+    }
+    const std::string high(16, '\x80');
+    EXPECT_TRUE(form(high.data(), high.data(), high.data()));
+  }
+}
+
+// A map with every kind of output byte: moved from another place, compared and flipped; a byte
+// with no place in the input; a byte kept as it is. Both forms give what the map says.
+TEST(ByteMasks, MapBytes) {
+  ByteMap map;
+  std::string expected(16, '\0');
+  const std::string in = "|r|UDLRsSBA|.\x80\xff.";
+  for (std::size_t i = 0; i < 16; ++i) {
+    map.from[i] = static_cast<std::uint8_t>(15 - i);
+    map.match[i] = '.';
+    map.base[i] = static_cast<std::uint8_t>('a' + i);
+    map.flip[i] = static_cast<std::uint8_t>(i * 17);
+    const auto moved = static_cast<std::uint8_t>(in[15 - i]);
+    expected[i] = static_cast<char>(moved == '.' ? map.base[i] : map.base[i] ^ map.flip[i]);
+  }
+  map.from[4] = ByteMap::kNoByte;  // a zero, which equals the match
+  map.match[4] = 0;
+  expected[4] = static_cast<char>(map.base[4]);
+  map.from[5] = ByteMap::kNoByte;  // a zero, which does not
+  expected[5] = static_cast<char>(map.base[5] ^ map.flip[5]);
+  using Form = void (*)(const char*, char*, const ByteMap&);
+  std::vector<std::pair<const char*, Form>> forms = {{"plain", mapBytesScalar}};
+#if REELWRIGHT_VECTOR
+  if (canMapBytes()) forms.emplace_back("vector", mapBytesVector);
+#endif
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    std::string out(16, '?');
+    form(in.data(), out.data(), map);
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(ByteMasks, Blanks) {
+  struct Case {
+    std::string bytes;
+    unsigned expected;
+  } cases[] = {
+      {"abcdefghijklmnop", 0},
+      {"                ", 0xFFFF},
+      {" \t\r\nabcdefghijkl", 0x000F},
+      {"ab  ab  ab  ab  ", 0xCCCC},
+      {std::string("\v\f\0\xa0xxxxxxxxxxx ", 16), 0x8000},  // only the four blanks count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    checkForms(kBlankForms, c.bytes, c.expected);
+  }
+}
+
+TEST(ByteMasks, PressedButtons) {
+  struct Case {
+    std::string field;
+    unsigned expected;
+  } cases[] = {
+      {"........", 0},    {"UDLRsSBA", 0xFF}, {"U......A", 0x81},
+      {"...R....", 0x08}, {"        ", 0xFF}, {std::string("\0.\xae.....", 8), 0x05},
+      {".......|", 0x80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    // Bytes after the field's eight must not count: the field is followed by a "|" and more.
+    checkForms(kButtonForms, c.field + "|UDLRsSBA", c.expected);
+  }
+}
+
+TEST(ByteMasks, Bars) {
+  struct Case {
+    std::string field;
+    unsigned expected;
+  } cases[] = {
+      {"........", 0},
+      {"|.......", 0x01},
+      {".......|", 0x80},
+      {"||||||||", 0xFF},
+      {std::string("\x7c\xfc.\0....", 8), 0x01},  // only the byte 7C itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    checkForms(kBarForms, c.field + "||||||||", c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace reelwright::bizhawk::masks
