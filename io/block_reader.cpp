@@ -7,7 +7,7 @@
 namespace reelwright::io {
 namespace {
 
-// The translation holds two read blocks at a time: one, and the next while the end of a line is
+// The caller holds two read blocks at a time: one, and the next while the end of a line is
 // carried over, so a ring of fewer would never let the reader fill one.
 constexpr std::size_t kFewestSlots = 2;
 
@@ -31,8 +31,8 @@ BlockReader::BlockReader(Source& input, const BlockShape& shape)
 }
 
 bool BlockReader::mayReadAhead() const {
-  // An input that fits in the first read is converted without a thread, and without asking how
-  // many processors there are, which costs the system more than converting a short movie. A
+  // An input that fits in the first read is read without a thread, and without asking how many
+  // processors there are, which costs the system more than handling a short input does. A
   // ring that had to make do with the fewest blocks is read without a thread: memory is short,
   // and a thread's stack would take more.
   return ready() && shape_.threaded && !read_[0].last && ring_.slots() == shape_.slots &&

@@ -1,5 +1,6 @@
-// Reading the input in blocks: in the translating thread, or, for an input longer than one
-// read, with the next blocks read ahead by a thread of their own while the translation converts.
+// Reading the input in blocks: in the caller's thread, or, for an input longer than one read,
+// with the next blocks read ahead by a thread of their own while the caller works on the one
+// before.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +38,6 @@ class BlockReader {
   bool mayReadAhead() const;
   // Starts reading ahead on a thread when that would pay and a thread can be had.
   bool readAhead();
-  // True when a thread reads ahead.
-  bool threaded() const { return ring_.threaded(); }
   // The bytes before every block where the end of the block before can be carried.
   std::size_t lineRoom() const { return shape_.lineRoom; }
   // The next block, waiting for it to be read. Blocks handed out stay as they are until released.

@@ -16,7 +16,7 @@ BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
   sizes_.resize(ring_.slots());
 }
 
-// The thread wakes for all the blocks but the one being filled: the translation fills a block
+// The thread wakes for all the blocks but the one being filled: the caller fills a block
 // in about the time a write of it takes, and a thread woken for each would be woken about twice
 // as often.
 bool BlockWriter::writeBehind() { return mayWriteBehind_ && ring_.startThread(ring_.slots() - 1); }

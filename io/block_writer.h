@@ -1,5 +1,5 @@
 // Writing the output in blocks: at once, or on a thread of its own that writes behind the
-// translation through a small ring of blocks.
+// caller through a small ring of blocks.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// A file read at any offset, for a movie format kept in an archive: the front end opens the file
-// and hands the conversion this, as it hands a plain movie a Source.
+// A file read at any offset, for data kept in an archive, which is read from its end first: the
+// caller opens the file and hands this over, as it hands a Source over for reading in order.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ class RandomAccess {
 
 // RandomAccess over a stream opened in binary mode on a file that can seek. A file of at most
 // kWholeFileBytes is read whole at once: its small reads would each cost a seek and a read of
-// the stream's own buffer, more than the movie's conversion. When that read, or finding the
+// the stream's own buffer, more than handling a short input costs. When that read, or finding the
 // size, fails, every readAt fails.
 class StreamRandomAccess final : public RandomAccess {
  public:

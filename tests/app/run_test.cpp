@@ -1,13 +1,13 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -113,7 +113,7 @@ TEST(RunReelwright, EveryFailedAllocationIsAnOutcome) {
   // No keyboard: the final wait returns at once.
   ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("reelwright-run-test-" + std::to_string(::getpid()));
+                                       ("reelwright-run-test-" + std::to_string(std::random_device()()));
   std::filesystem::create_directories(folder);
   std::string movie = "GameName Allocations\r\nMD5 d41d8cd98f00b204e9800998ecf8427e\r\n";
   while (movie.size() < 1'500'000) movie += "|.|...R...A|........|\r\n";  // reads on a thread
