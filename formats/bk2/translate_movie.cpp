@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "fm2/fm2_writer.h"
 #include "formats/bizhawk/field_masks.h"
@@ -176,15 +177,17 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
   // A long frame line is converted from its start and the rest of it skipped; a long LogKey
   // line is compared piece by piece; any other long line is skipped, as every line but these
   // is. None of them is held.
-  bool inLogKey = false;
+  bool inLogKey = false, frameStart = false;
   const auto takesInPieces = [&](std::string_view start) {
-    if (start.starts_with('|')) translateLine(start);
+    frameStart = start.starts_with('|');
     inLogKey = start.starts_with(kLogKeyPrefix);
     state.keyCompared = 0;
     state.keyDiffers = false;
     return true;
   };
   const auto handlePiece = [&](std::string_view bytes, bool ends) {
+    // A frame line's first piece, its start, holds all of it that is converted.
+    if (std::exchange(frameStart, false)) return translateLine(bytes);
     if (inLogKey && !logKeyPieceHolds(bytes, ends, state)) return false;
     return output.good() && !state.ended;
   };

@@ -18,7 +18,8 @@ inline constexpr std::size_t kLongestKey = 23;
 enum class LongLine {
   copied,    // written as it is read
   subtitle,  // converted as it is read
-  skipped,   // a dropped row, or a frame line converted from its start: nothing more is written
+  frame,     // a frame line: converted from its first piece, the rest skipped
+  skipped,   // a dropped row, or the rest of a frame line: nothing more is written
   gathered,  // a value that is trimmed and compared or decoded whole: the line is gathered first
 };
 

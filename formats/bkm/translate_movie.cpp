@@ -59,16 +59,15 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
   };
   const auto takesInPieces = [&](std::string_view start) {
     state.lineIsLong = true;
-    // A frame line is converted from its start; a failed write is seen at the next piece.
-    if (isFrameLine(start)) {
-      longLine = LongLine::skipped;
-      translateLine(start);
-    } else {
-      longLine = longLineFor(start);
-    }
+    longLine = isFrameLine(start) ? LongLine::frame : longLineFor(start);
     return longLine != LongLine::gathered;
   };
   const auto translateNextPiece = [&](std::string_view bytes, bool ends) {
+    // A frame line's first piece, its start, holds all of it that is converted.
+    if (longLine == LongLine::frame) {
+      longLine = LongLine::skipped;
+      return translateLine(bytes);
+    }
     translatePiece(bytes, ends, longLine, subtitle, output);
     return output.good();
   };
