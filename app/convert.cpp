@@ -30,25 +30,28 @@ void printWarning(formats::Warning warning) { std::cout << messageFor(warning); 
 // Opens the output, converts `movie` into it and closes it. Closing the file is when a file
 // system may first report that the bytes could not be stored (a full disk, a network share):
 // that is a failed write whatever the outcome was.
-Outcome writeOutput(const std::string& outputPath, formats::PreparedMovie& movie,
-                    const io::BlockShape& shape, bool& outputOpened) {
+void writeOutput(const std::string& outputPath, formats::PreparedMovie& movie,
+                 const io::BlockShape& shape, Converted& converted) {
   const std::filesystem::path path = pathFromText(outputPath);
   std::ofstream output;
   // From here the file may be created or emptied, even when memory for the stream's buffer
   // then runs out.
-  outputOpened = true;
+  converted.outputOpened = true;
   output.open(path, std::ios::binary | std::ios::trunc);
-  if (!output.is_open()) return Outcome::cantOpenOutput;
+  if (!output.is_open()) {
+    converted.file = FileOutcome::cantOpenOutput;
+    return;
+  }
   io::StreamSink sink(output);
   const Outcome outcome = movie.convert(sink, shape);
   output.close();
-  return output.fail() ? Outcome::writeFailed : outcome;
+  converted.movie = {output.fail() ? Outcome::writeFailed : outcome};
 }
 
 }  // namespace
 
-formats::Result convertFiles(const std::string& inputPath, const std::string& outputPath,
-                             bool& outputOpened) {
+void convertFiles(const std::string& inputPath, const std::string& outputPath,
+                  Converted& converted) {
   // Binary mode on both sides: the translation splits lines itself and writes CR LF itself,
   // so the result is the same on every platform. A folder is left unopened: some systems open
   // it as a file that fails at the first read, but it is an input that can't be opened, as on
@@ -61,29 +64,38 @@ formats::Result convertFiles(const std::string& inputPath, const std::string& ou
   if (!std::filesystem::is_directory(status)) input.open(inputFile, std::ios::binary);
   if (!input.is_open()) {
     // The C library found no memory to open the file with: the movie may be fine.
-    if (errno == ENOMEM) return {Outcome::notEnoughMemory};
+    if (errno == ENOMEM) {
+      converted.movie = {Outcome::notEnoughMemory};
+      return;
+    }
     std::ofstream created(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
-    return {Outcome::cantOpenInput};
+    converted.file = FileOutcome::cantOpenInput;
+    return;
   }
   // The format is known from the first bytes before the output is opened.
   char start[formats::kSignatureBytes] = {};
   input.read(start, sizeof start);
-  if (input.bad()) return {Outcome::readFailed};
+  if (input.bad()) {
+    converted.movie = {Outcome::readFailed};
+    return;
+  }
   formats::MovieFile file{
       .stream = input,
       .start = std::string_view(start, static_cast<std::size_t>(input.gcount())),
       .path = inputPath,
       .regularFile = std::filesystem::is_regular_file(status)};
-  for (const formats::MovieFormat* format : kFormats) {
-    if (!format->recognises(file)) continue;
-    std::unique_ptr<formats::PreparedMovie> movie;
-    if (auto refused = format->prepare(file, printWarning, movie)) return *refused;
-    // Threads only for a regular file: a read from a pipe, a terminal or a device may wait for
-    // its writer as long as that likes, and the outcome must not wait for a read the
-    // conversion no longer needs.
-    return {writeOutput(outputPath, *movie, {.threaded = file.regularFile}, outputOpened)};
+  // The last format recognises every movie.
+  const formats::MovieFormat* const* format = kFormats;
+  while (!(*format)->recognises(file)) ++format;
+  std::unique_ptr<formats::PreparedMovie> movie;
+  if (auto refused = (*format)->prepare(file, printWarning, movie)) {
+    converted.movie = *refused;
+    return;
   }
-  return {Outcome::cantOpenInput};  // unreachable: the last format recognises every movie
+  // Threads only for a regular file: a read from a pipe, a terminal or a device may wait for
+  // its writer as long as that likes, and the outcome must not wait for a read the conversion
+  // no longer needs.
+  writeOutput(outputPath, *movie, {.threaded = file.regularFile}, converted);
 }
 
 }  // namespace reelwright::app

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formats/outcome.h"
+#include "app/outcome.h"
 
 namespace reelwright::app {
 
@@ -13,9 +13,9 @@ namespace reelwright::app {
 // the output is opened: a movie that can't be read there, or memory that can't be had to open
 // it, leaves the output untouched. A BK2 refused for what its header, settings or LogKey say
 // is refused before the output is opened; a BKM's output is created even when the movie can't
-// be opened, as it always has been. `outputOpened` is set once the output has been opened for
-// writing.
-formats::Result convertFiles(const std::string& inputPath, const std::string& outputPath,
-                             bool& outputOpened);
+// be opened, as it always has been. The outcome is put in `converted` (whose outputOpened is
+// set as soon as the output is opened, so that it holds even when std::bad_alloc is thrown).
+void convertFiles(const std::string& inputPath, const std::string& outputPath,
+                  Converted& converted);
 
 }  // namespace reelwright::app

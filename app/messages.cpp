@@ -26,15 +26,6 @@ constexpr bool kPartWay = true;
 // message has none: users' scripts match the console text as it has always been.
 constexpr OutcomeMessage kOutcomeMessages[] = {
     {Outcome::written, "Output file written successfully."},
-    {Outcome::cantOpenInput, "Error: Can't open input file."},
-    {Outcome::cantOpenOutput, "Error: Can't open output file."},
-    {Outcome::outputIsInput,
-     "Error: The output file is the input file. Choose another output file."},
-    {Outcome::outputIsOtherFile,
-     "Error: The output file exists and is not an FM2 movie. Choose another output file."},
-    {Outcome::outputUnreadable,
-     "Error: The output file exists and can't be read to see whether it is an FM2 movie. "
-     "Choose another output file."},
     {Outcome::readFailed, "Error: Can't read the input file.", kPartWay},
     {Outcome::writeFailed, "Error: Can't write the output file.", kPartWay},
     {Outcome::lineTooLong, "Error: The movie has a line too long to convert.", kPartWay},
@@ -76,17 +67,41 @@ constexpr OutcomeMessage kOutcomeMessages[] = {
 // The most of a name from the movie (a platform, a control) that a message shows.
 constexpr std::size_t kLongestName = 64;
 
-constexpr bool inOrder() {
-  for (std::size_t i = 0; i < std::size(kOutcomeMessages); ++i) {
-    if (static_cast<std::size_t>(kOutcomeMessages[i].outcome) != i) return false;
+// The front end's own outcomes, in the order of their enumeration.
+struct FileMessage {
+  FileOutcome outcome;
+  std::string_view text;
+};
+constexpr FileMessage kFileMessages[] = {
+    {FileOutcome::cantOpenInput, "Error: Can't open input file."},
+    {FileOutcome::cantOpenOutput, "Error: Can't open output file."},
+    {FileOutcome::outputIsInput,
+     "Error: The output file is the input file. Choose another output file."},
+    {FileOutcome::outputIsOtherFile,
+     "Error: The output file exists and is not an FM2 movie. Choose another output file."},
+    {FileOutcome::outputUnreadable,
+     "Error: The output file exists and can't be read to see whether it is an FM2 movie. "
+     "Choose another output file."},
+};
+
+template <class Table>
+constexpr bool inOrder(const Table& table) {
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    if (static_cast<std::size_t>(table[i].outcome) != i) return false;
   }
   return true;
 }
-static_assert(inOrder(), "one message per outcome, in the order of the enumeration");
+static_assert(inOrder(kOutcomeMessages), "one message per outcome, in the enumeration's order");
+static_assert(inOrder(kFileMessages), "one message per outcome, in the enumeration's order");
 
 }  // namespace
 
-void printMessage(std::ostream& console, const formats::Result& result, bool outputOpened) {
+void printMessage(std::ostream& console, const Converted& converted) {
+  if (converted.file) {
+    console << kFileMessages[static_cast<std::size_t>(*converted.file)].text << '\n';
+    return;
+  }
+  const formats::Result& result = converted.movie;
   const OutcomeMessage& message = kOutcomeMessages[static_cast<std::size_t>(result.outcome)];
   const std::string_view text = message.text;
   const std::size_t at = text.find("{}");
@@ -96,7 +111,7 @@ void printMessage(std::ostream& console, const formats::Result& result, bool out
     const std::size_t kept = text::lengthCutAtCharacter(detail, kLongestName);
     console << detail.substr(0, kept) << (kept < detail.size() ? "..." : "") << text.substr(at + 2);
   }
-  if (message.partWay && outputOpened) console << " The output file is incomplete.";
+  if (message.partWay && converted.outputOpened) console << " The output file is incomplete.";
   if (result.outcome != Outcome::savestateRejected) console << '\n';
 }
 

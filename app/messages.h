@@ -4,15 +4,17 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/outcome.h"
 #include "formats/outcome.h"
 
 namespace reelwright::app {
 
-// Writes the message of `result` to `console`, with its line end where it has one, and the name
-// it gives (a platform, a control) in its place, cut to its first 64 bytes and "..." when longer.
-// An outcome that ends a conversion part way adds "The output file is incomplete." when
-// `outputOpened`. Allocates nothing, so that it can tell of memory that ran out.
-void printMessage(std::ostream& console, const formats::Result& result, bool outputOpened);
+// Writes the message of `converted` to `console`, with its line end where it has one, and the
+// name a movie's outcome gives (a platform, a control) in its place, cut to its first 64 bytes
+// and "..." when longer. An outcome that ends a conversion part way adds "The output file is
+// incomplete." when the output was opened. Allocates nothing, so that it can tell of memory
+// that ran out.
+void printMessage(std::ostream& console, const Converted& converted);
 
 // The message printed for `warning`, with its line end.
 std::string_view messageFor(formats::Warning warning);

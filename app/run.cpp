@@ -36,14 +36,14 @@ bool namesSameFile(const std::string& inputPath, const std::string& outputPath) 
 // (the second of two movies dropped on the program together, a ROM, or any other file named
 // by mistake), nor when such a file's first bytes can't be read to tell. An FM2 from an earlier
 // conversion, an empty file, a device and a pipe are written as before. Every file this tool
-// has written either begins with the FM2 first line or is empty. Returns Outcome::written when
-// the output may be written.
-formats::Outcome checkExistingOutput(const std::string& outputPath) {
+// has written either begins with the FM2 first line or is empty. Returns nothing when the output
+// may be written.
+std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
   const std::filesystem::path path = pathFromText(outputPath);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return formats::Outcome::written;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size == 0) return formats::Outcome::written;
+  if (error || size == 0) return std::nullopt;
   // The stream is made unbuffered before it is opened, so only the bytes compared are read:
   // filling a buffer of the stream's own first cost more than converting a short movie.
   std::ifstream existing;
@@ -51,40 +51,52 @@ formats::Outcome checkExistingOutput(const std::string& outputPath) {
   existing.open(path, std::ios::binary);
   char start[fm2::kFm2FirstLine.size()] = {};
   existing.read(start, static_cast<std::streamsize>(sizeof start));
-  if (!existing.is_open() || existing.bad()) return formats::Outcome::outputUnreadable;
+  if (!existing.is_open() || existing.bad()) return FileOutcome::outputUnreadable;
   if (std::string_view(start, static_cast<std::size_t>(existing.gcount())) != fm2::kFm2FirstLine) {
-    return formats::Outcome::outputIsOtherFile;
+    return FileOutcome::outputIsOtherFile;
   }
-  return formats::Outcome::written;
+  return std::nullopt;
 }
 
 // Refuses an output that would destroy a file, or converts the movie.
-formats::Result convertGuarded(const std::string& inputPath, const std::string& outputPath,
-                               bool& outputOpened) {
-  if (namesSameFile(inputPath, outputPath)) return {formats::Outcome::outputIsInput};
-  if (const formats::Outcome refused = checkExistingOutput(outputPath);
-      refused != formats::Outcome::written) {
-    return {refused};
+void convertGuarded(const std::string& inputPath, const std::string& outputPath,
+                    Converted& converted) {
+  if (namesSameFile(inputPath, outputPath)) {
+    converted.file = FileOutcome::outputIsInput;
+  } else if ((converted.file = checkExistingOutput(outputPath))) {
+    return;
+  } else {
+    // What the console shows so far is shown before a long conversion starts.
+    std::cout.flush();
+    convertFiles(inputPath, outputPath, converted);
   }
-  // What the console shows so far is shown before a long conversion starts.
-  std::cout.flush();
-  return convertFiles(inputPath, outputPath, outputOpened);
 }
 
-// Prints the outcome of `convert`, which is given where to say that it opened the output;
-// memory that can't be had for a path, a file's buffer or a thread is an outcome like every
-// other. True when the movie was written successfully.
+// What `convert` made of one movie, given where to put it; memory that can't be had for a
+// path, a file's buffer or a thread is an outcome like every other.
 template <class Convert>
-bool printOutcome(Convert&& convert) {
-  bool outputOpened = false;
+Converted converting(Convert&& convert) {
+  Converted converted;
   try {
-    const formats::Result result = convert(outputOpened);
-    printMessage(std::cout, result, outputOpened);
-    return result.outcome == formats::Outcome::written;
+    convert(converted);
   } catch (const std::bad_alloc&) {
-    printMessage(std::cout, {formats::Outcome::notEnoughMemory}, outputOpened);
-    return false;
+    converted.file.reset();
+    converted.movie = {formats::Outcome::notEnoughMemory};
   }
+  return converted;
+}
+
+// Memory that ran out before any file was opened.
+Converted memoryShortBeforeAnyFile() {
+  Converted converted;
+  converted.movie = {formats::Outcome::notEnoughMemory};
+  return converted;
+}
+
+// Prints what became of one movie; true when it was written successfully.
+bool printed(const Converted& converted) {
+  printMessage(std::cout, converted);
+  return converted.written();
 }
 
 // The console text of the prompts, held back while standard output is not a terminal: until
@@ -114,15 +126,15 @@ class HeldConsole {
 
 // Obtains the paths and converts the one movie.
 bool convertAsAsked(int argumentCount, const char* const* arguments) {
-  return printOutcome([&](bool& outputOpened) {
+  return printed(converting([&](Converted& converted) {
     std::optional<HeldConsole> held;
     if (argumentCount < 2 && !standardOutputIsTerminal()) held.emplace();
     printBanner();
     const std::string inputPath = obtainInputPath(argumentCount, arguments);
     const std::string outputPath = obtainOutputPath(argumentCount, arguments);
     if (held) held->release(namesStandardOutput(outputPath));
-    return convertGuarded(inputPath, outputPath, outputOpened);
-  });
+    convertGuarded(inputPath, outputPath, converted);
+  }));
 }
 
 // Converts every argument as a movie, each into its own output by the one-path rule, one after
@@ -132,10 +144,10 @@ bool convertEveryMovie(int argumentCount, const char* const* arguments) {
   int written = 0;
   for (int movie = 1; movie < argumentCount; ++movie) {
     const char* const single[] = {arguments[0], arguments[movie]};
-    written += printOutcome([&](bool& outputOpened) {
+    written += printed(converting([&](Converted& converted) {
       const std::string inputPath = obtainInputPath(2, single);
-      return convertGuarded(inputPath, obtainOutputPath(2, single), outputOpened);
-    });
+      convertGuarded(inputPath, obtainOutputPath(2, single), converted);
+    }));
   }
   std::cout << "Converted " << written << " of " << argumentCount - 1 << " movies.\n";
   return written == argumentCount - 1;
@@ -172,7 +184,7 @@ int runReelwright(int argumentCount, const char* const* arguments) {
   try {
     written = convertAsArgumentsSay(argumentCount, arguments);
   } catch (const std::bad_alloc&) {
-    printMessage(std::cout, {formats::Outcome::notEnoughMemory}, false);
+    printMessage(std::cout, memoryShortBeforeAnyFile());
   }
   waitForKeyPress();
   return written ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -188,7 +200,7 @@ int runCommandLine(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Not even the arguments could be held: nothing was opened.
     prepareProcess();
-    printMessage(std::cout, {formats::Outcome::notEnoughMemory}, false);
+    printMessage(std::cout, memoryShortBeforeAnyFile());
     waitForKeyPress();
     return EXIT_FAILURE;
   }

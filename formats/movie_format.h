@@ -43,8 +43,8 @@ class MovieFormat {
   // Reads what must be known before the output is opened, reporting warnings to `warn` (kept
   // for the conversion too). Returns why the movie can't be converted, or nothing, with
   // `prepared` set. May throw std::bad_alloc.
-  virtual std::optional<Result> prepare(MovieFile& file, const WarningHandler& warn,
-                                        std::unique_ptr<PreparedMovie>& prepared) const = 0;
+  virtual Refusal prepare(MovieFile& file, const WarningHandler& warn,
+                          std::unique_ptr<PreparedMovie>& prepared) const = 0;
 };
 
 }  // namespace reelwright::formats

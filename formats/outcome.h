@@ -3,17 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace reelwright::formats {
 
 enum class Outcome {
   written,             // the whole movie was converted and written
-  cantOpenInput,       // the movie could not be opened
-  cantOpenOutput,      // the output could not be created
-  outputIsInput,       // the output path names the movie itself: nothing was written
-  outputIsOtherFile,   // the output exists and is not an FM2 movie: nothing was written
-  outputUnreadable,    // the output exists and can't be read to tell: nothing was written
   readFailed,          // reading failed part way: the output is incomplete
   writeFailed,         // writing failed: the output is incomplete
   lineTooLong,         // a line needed more memory than could be had: the output is incomplete
@@ -44,6 +40,9 @@ struct Result {
   Outcome outcome = Outcome::written;
   std::string detail = {};
 };
+
+// Why a movie can't be converted, found before anything is written; nothing when it can be.
+using Refusal = std::optional<Result>;
 
 enum class Warning {
   checksumOddLength,    // the ROM checksum has an odd number of hex digits: none is written

@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reelwright::bk2::ZipArchive archive(file);
   reelwright::bk2::Movie movie;
   const auto ignore = [](reelwright::formats::Warning) {};
-  const reelwright::formats::Result read = reelwright::bk2::readMovie(archive, ignore, movie);
-  if (read.outcome != Outcome::written) {
-    require(read.outcome != Outcome::readFailed, "a string can always be read");
+  if (const auto refused = reelwright::bk2::readMovie(archive, ignore, movie)) {
+    require(refused->outcome != Outcome::readFailed, "a string can always be read");
     return 0;
   }
   require(!movie.layout.plugged.empty(), "a converted movie has ports");

@@ -34,8 +34,8 @@ class PreparedBk2 final : public formats::PreparedMovie {
  public:
   PreparedBk2(std::istream& stream, const formats::WarningHandler& warn)
       : file_(stream), archive_(file_), warn_(warn) {}
-  // Reads all but the frames; Outcome::written when the movie is accepted.
-  formats::Result read() { return readMovie(archive_, warn_, movie_); }
+  // Reads all but the frames; nothing when the movie is accepted.
+  formats::Refusal read() { return readMovie(archive_, warn_, movie_); }
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
     return translateMovie(archive_, movie_, output, warn_, shape);
   }
@@ -52,16 +52,13 @@ class Bk2Format final : public formats::MovieFormat {
   bool recognises(const formats::MovieFile& file) const override {
     return file.start == kZipSignature || namedAsBk2(file.path);
   }
-  std::optional<formats::Result> prepare(
-      formats::MovieFile& file, const formats::WarningHandler& warn,
-      std::unique_ptr<formats::PreparedMovie>& prepared) const override {
+  formats::Refusal prepare(formats::MovieFile& file, const formats::WarningHandler& warn,
+                           std::unique_ptr<formats::PreparedMovie>& prepared) const override {
     if (file.start != kZipSignature) return formats::Result{Outcome::notZipArchive};
     // The directory of a zip archive is at its end: a pipe can't be read there first.
     if (!file.regularFile) return formats::Result{Outcome::archiveFromPipe};
     auto movie = std::make_unique<PreparedBk2>(file.stream, warn);
-    if (formats::Result refused = movie->read(); refused.outcome != Outcome::written) {
-      return refused;
-    }
+    if (auto refused = movie->read()) return refused;
     prepared = std::move(movie);
     return std::nullopt;
   }

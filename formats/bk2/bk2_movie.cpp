@@ -57,10 +57,10 @@ ZipError readEntry(ZipArchive& archive, std::string_view name, std::string& text
 // The LogKey in force at the first frame line of the input log, and the groups of that line.
 // Lines longer than the room before a block are taken in pieces, so that nothing of the log
 // before its first frame is held but a LogKey: one longer than kLongestLogKey is damaged.
-Result readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKey,
-                    FrameGroups& firstFrame) {
+formats::Refusal readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKey,
+                              FrameGroups& firstFrame) {
   EntrySource entry(archive, log);
-  if (!entry.ready()) return {outcomeOf(entry.error())};
+  if (!entry.ready()) return Result{outcomeOf(entry.error())};
   LoneCrToLineFeed source(entry);
   // The LogKey and the first frame line are in the log's first kilobytes.
   io::BlockReader reader(source,
@@ -90,10 +90,10 @@ Result readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKe
   };
   const io::ReadEnd end =
       io::readLines(reader, std::nullopt, handleLine, takesInPieces, handlePiece);
-  if (end == io::ReadEnd::readError) return {outcomeOf(entry.error())};
+  if (end == io::ReadEnd::readError) return Result{outcomeOf(entry.error())};
   if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
-  if (keyTooLong) return {Outcome::logDamaged};
-  return {};
+  if (keyTooLong) return Result{Outcome::logDamaged};
+  return std::nullopt;
 }
 
 // A GUID of the movie's contents: the same archive, or the same entries repacked in another
@@ -202,14 +202,15 @@ formats::Outcome outcomeOf(ZipError error) {
   return Outcome::archiveDamaged;
 }
 
-formats::Result readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie) {
-  if (archive.error() != ZipError::none) return {outcomeOf(archive.error())};
+formats::Refusal readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie) {
+  if (archive.error() != ZipError::none) return Result{outcomeOf(archive.error())};
   const ZipEntry* const log = archive.find("Input Log.txt");
-  if (archive.find("Header.txt") == nullptr || log == nullptr) return {Outcome::notAMovieArchive};
+  if (archive.find("Header.txt") == nullptr || log == nullptr)
+    return Result{Outcome::notAMovieArchive};
   movie.log = *log;
   std::string text;
   if (const ZipError error = readEntry(archive, "Header.txt", text); error != ZipError::none) {
-    return {outcomeOf(error)};
+    return Result{outcomeOf(error)};
   }
   const auto header = headerOf(text);
   if (const auto refusal = refusalOf(archive, header)) return *refusal;
@@ -217,34 +218,30 @@ formats::Result readMovie(ZipArchive& archive, const formats::WarningHandler& wa
   Ports ports;
   if (const ZipError error = readEntry(archive, "SyncSettings.json", text, kSettingsLimit);
       error != ZipError::none && error != ZipError::tooLarge) {
-    return {outcomeOf(error)};
+    return Result{outcomeOf(error)};
   }
   if (!text.empty()) ports = readSyncSettings(text);
-  if (ports.region == 3) return {Outcome::dendyRejected};
+  if (ports.region == 3) return Result{Outcome::dendyRejected};
 
   FrameGroups firstFrame;
-  if (Result start = readLogStart(archive, *log, movie.logKey, firstFrame);
-      start.outcome != Outcome::written) {
-    return start;
-  }
-  if (Result layout =
-          makeLayout(movie.logKey, firstFrame, valueOf(header, "Core"), ports, movie.layout);
-      layout.outcome != Outcome::written) {
-    return layout;
+  if (auto refused = readLogStart(archive, *log, movie.logKey, firstFrame)) return refused;
+  if (auto refused =
+          makeLayout(movie.logKey, firstFrame, valueOf(header, "Core"), ports, movie.layout)) {
+    return refused;
   }
   if (const ZipError error = readEntry(archive, "Comments.txt", text); error != ZipError::none) {
-    return {outcomeOf(error)};
+    return Result{outcomeOf(error)};
   }
   readComments(text, movie);
   if (const ZipError error = readEntry(archive, "Subtitles.txt", text); error != ZipError::none) {
-    return {outcomeOf(error)};
+    return Result{outcomeOf(error)};
   }
   for (const std::string_view line : linesOf(text)) {
     if (!blank(line)) movie.subtitles.emplace_back(line);
   }
   readHeaderValues(header, ports, warn, movie);
   movie.guid = guidOf(archive);
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace reelwright::bk2

@@ -35,9 +35,8 @@ struct Movie {
 };
 
 // Reads everything but the frames of the movie in `archive` into `movie`. A checksum that can't
-// be decoded is reported to `warn`. Returns Outcome::written, or why the movie can't be
-// converted.
-formats::Result readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie);
+// be decoded is reported to `warn`. Returns why the movie can't be converted, or nothing.
+formats::Refusal readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie);
 
 // The outcome of a ZipError found while reading an archive or an entry.
 formats::Outcome outcomeOf(ZipError error);

@@ -185,14 +185,14 @@ void FrameGroups::add(std::string_view bytes) {
   }
 }
 
-formats::Result makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
-                           std::string_view core, const Ports& ports, Layout& layout) {
+formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
+                            std::string_view core, const Ports& ports, Layout& layout) {
   if (ports.left == Device::other || ports.right == Device::other) {
-    return {Outcome::controlRejected, ports.otherName};
+    return Result{Outcome::controlRejected, ports.otherName};
   }
   // BizHawk plugs a Four Score into both ports or into neither.
   if ((ports.left == Device::fourScore) != (ports.right == Device::fourScore)) {
-    return {Outcome::controlRejected, "Four Score on one port"};
+    return Result{Outcome::controlRejected, "Four Score on one port"};
   }
   const auto groups = controlGroups(logKey, firstFrame, core);
   std::vector<std::string> names;
@@ -202,7 +202,7 @@ formats::Result makeLayout(std::string_view logKey, const FrameGroups& firstFram
     std::size_t pad = 0;
     unsigned bit = 0;
     if (name != "Power" && name != "Reset" && !padButton(name, pad, bit)) {
-      return {Outcome::controlRejected, name};
+      return Result{Outcome::controlRejected, name};
     }
     mostPad = std::max(mostPad, pad);
   }
@@ -238,7 +238,7 @@ formats::Result makeLayout(std::string_view logKey, const FrameGroups& firstFram
   layout.controls.clear();
   for (const std::string& name : names) layout.controls.push_back(controlOf(name, fieldOf));
   shapeOf(groups, fieldOf, layout);
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace reelwright::bk2

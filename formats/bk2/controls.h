@@ -58,8 +58,8 @@ class FrameGroups {
 
 // The layout of a movie whose LogKey is `logKey` (without "LogKey:"), whose first frame line
 // has the groups `firstFrame` (none without frames) and whose core is `core`, on `ports`. A
-// control or a device FM2 can't carry is refused, with its name.
-formats::Result makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
-                           std::string_view core, const Ports& ports, Layout& layout);
+// control or a device FM2 can't carry is refused, with its name; nothing is returned otherwise.
+formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
+                            std::string_view core, const Ports& ports, Layout& layout);
 
 }  // namespace reelwright::bk2

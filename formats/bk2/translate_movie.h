@@ -14,8 +14,9 @@ namespace reelwright::bk2 {
 // LF, LF or CR alone), inflated from `archive` block by block as it is converted. Returns
 // Outcome::written; frameLineTooShort or logKeyChanged (the lines before written); logDamaged
 // when the log turns out damaged part way, also where it ended in one of those two; readFailed,
-// writeFailed, or notEnoughMemory; after any but the first the output is incomplete. A gamepad that presses buttons on an unplugged port is reported to `warn` once.
-// The output is the caller's to close. `shape` as for a BKM movie.
+// writeFailed, or notEnoughMemory; after any but the first the output is incomplete. A gamepad that
+// presses buttons on an unplugged port is reported to `warn` once. The output is the caller's to
+// close. `shape` as for a BKM movie.
 [[nodiscard]] formats::Outcome translateMovie(ZipArchive& archive, const Movie& movie,
                                               io::Sink& output, const formats::WarningHandler& warn,
                                               const io::BlockShape& shape = {});

@@ -22,9 +22,8 @@ class BkmFormat final : public formats::MovieFormat {
  public:
   // A BKM movie is text with no signature: anything the formats before it leave.
   bool recognises(const formats::MovieFile&) const override { return true; }
-  std::optional<formats::Result> prepare(
-      formats::MovieFile& file, const formats::WarningHandler& warn,
-      std::unique_ptr<formats::PreparedMovie>& prepared) const override {
+  formats::Refusal prepare(formats::MovieFile& file, const formats::WarningHandler& warn,
+                           std::unique_ptr<formats::PreparedMovie>& prepared) const override {
     prepared = std::make_unique<PreparedBkm>(file, warn);
     return std::nullopt;
   }

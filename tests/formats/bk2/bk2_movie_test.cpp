@@ -20,7 +20,7 @@ const std::string kLog =
     "A|\r\n|..|........|\r\n[/Input]\r\n";
 
 struct Read {
-  formats::Result result;
+  formats::Result result;  // the refusal, or Outcome::written for none
   Movie movie;
   std::vector<Warning> warnings;
 };
@@ -31,7 +31,8 @@ Read readArchive(const std::vector<std::pair<std::string, std::string>>& entries
   ZipArchive archive(file);
   Read read;
   read.result = readMovie(
-      archive, [&](Warning warning) { read.warnings.push_back(warning); }, read.movie);
+                    archive, [&](Warning warning) { read.warnings.push_back(warning); }, read.movie)
+                    .value_or(formats::Result{});
   return read;
 }
 

@@ -78,17 +78,21 @@ TEST(MakeLayout, RefusesWhatFm2CantCarry) {
                                     "P2 Microphone", "P2 Fire", "P2 PP1", "Reset Cycle"}) {
     SCOPED_TRACE(control);
     Layout layout;
-    const formats::Result result =
+    const formats::Refusal refused =
         makeLayout("#Power|Reset|" + control + "|#" + pad, {}, "NesHawk", {}, layout);
-    EXPECT_EQ(result.outcome, Outcome::controlRejected);
-    EXPECT_EQ(result.detail, control);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->outcome, Outcome::controlRejected);
+    EXPECT_EQ(refused->detail, control);
   }
   Layout layout;
   const Ports zapper{
       .known = true, .left = Device::gamepad, .right = Device::other, .otherName = "Zapper"};
-  const formats::Result result = makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", zapper, layout);
-  EXPECT_EQ(result.outcome, Outcome::controlRejected);
-  EXPECT_EQ(result.detail, "Zapper");
+  const formats::Refusal refused =
+      makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", zapper, layout);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->outcome, Outcome::controlRejected);
+  EXPECT_EQ(refused->detail, "Zapper");
+  EXPECT_FALSE(makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", {}, layout).has_value());
 }
 
 }  // namespace

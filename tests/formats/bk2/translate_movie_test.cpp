@@ -32,8 +32,10 @@ Translated translateBk2(const std::string& log, const io::BlockShape& form) {
   Movie movie;
   const auto ignore = [](formats::Warning) {};
   Translated translated;
-  translated.outcome = readMovie(archive, ignore, movie).outcome;
-  if (translated.outcome != Outcome::written) return translated;
+  if (const auto refused = readMovie(archive, ignore, movie)) {
+    translated.outcome = refused->outcome;
+    return translated;
+  }
   std::ostringstream output;
   io::StreamSink sink(output);
   translated.outcome = translateMovie(archive, movie, sink, ignore, form);

@@ -1,0 +1,28 @@
+// What became of one movie, as the front end tells it: a problem with its files, which the front
+// end finds itself, or the movie's own outcome from its format.
+#pragma once
+
+#include <optional>
+
+#include "formats/outcome.h"
+
+namespace reelwright::app {
+
+// The front end's own outcomes: the files of a conversion that can't be used.
+enum class FileOutcome {
+  cantOpenInput,      // the movie could not be opened (its output is still created, empty)
+  cantOpenOutput,     // the output could not be created
+  outputIsInput,      // the output path names the movie itself: nothing was written
+  outputIsOtherFile,  // the output exists and is not an FM2 movie: nothing was written
+  outputUnreadable,   // the output exists and can't be read to tell: nothing was written
+};
+
+struct Converted {
+  std::optional<FileOutcome> file;  // set when the files stopped the conversion
+  formats::Result movie;            // else how the movie's conversion ended
+  bool outputOpened = false;        // the output was opened for writing, so may be incomplete
+
+  bool written() const { return !file && movie.outcome == formats::Outcome::written; }
+};
+
+}  // namespace reelwright::app
