@@ -34,8 +34,8 @@ void Fm2Writer::writeLine(std::string_view text) {
   write(kLineEnd);
 }
 
-void Fm2Writer::writeKeyLine(std::string_view key, std::string_view value) {
-  write(key);
+void Fm2Writer::writeKeyLine(Key key, std::string_view value) {
+  write(keyName(key));
   write(" ");
   writeLine(value);
 }

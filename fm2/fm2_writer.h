@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "io/block_writer.h"
@@ -23,6 +24,30 @@ inline constexpr std::string_view kSubtitleKeyword = "subtitle";
 
 // Gamepad fields a frame line can carry: one per port, or four with a Four Score.
 inline constexpr std::size_t kMostGamepads = 4;
+
+// The header keys a conversion writes, each as FCEUX spells it (case matters to FCEUX).
+enum class Key {
+  emuVersion,     // the FCEUX version a movie imported from FM2 was made with
+  rerecordCount,  // how many times the movie was re-recorded
+  palFlag,        // 1 for a PAL console, 0 for NTSC
+  romFilename,    // the ROM's name
+  guid,           // the movie's identity
+  fourscore,      // 1 when the frame lines carry the four gamepads of a Four Score
+  port0,          // what port 0 holds: 1 a gamepad, 0 nothing
+  port1,          // what port 1 holds: 1 a gamepad, 0 nothing
+  port2,          // the expansion port: 0, nothing
+  comment,        // a comment line, "comment SUBJECT TEXT"
+  commentAuthor,  // the comment that names the movie's author
+};
+
+// The text that begins a header line of `key`.
+constexpr std::string_view keyName(Key key) {
+  constexpr std::string_view kNames[] = {
+      "emuVersion", "rerecordCount", "palFlag", "romFilename", "guid",          "fourscore",
+      "port0",      "port1",         "port2",   "comment",     "comment author"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Key::commentAuthor) + 1);
+  return kNames[static_cast<std::size_t>(key)];
+}
 
 namespace detail {
 
@@ -155,8 +180,10 @@ class Fm2Writer {
   void write(std::string_view text);
   // Writes `text` and the line end.
   void writeLine(std::string_view text);
-  // Writes "KEY VALUE" and the line end.
-  void writeKeyLine(std::string_view key, std::string_view value);
+  // Writes the header line of `key`: its name, a space, `value` and the line end.
+  void writeKeyLine(Key key, std::string_view value);
+  // Writes the header line of `key` with the value 1 when `on`, else 0.
+  void writeFlagLine(Key key, bool on) { writeKeyLine(key, on ? "1" : "0"); }
   // Writes "romChecksum base64:", the Base64 of `md5` (the bytes; may be empty) and the line end.
   void writeChecksumLine(std::string_view md5);
   // Begins the frame line "|COMMAND|" for `command`, FM2's command bits (1 soft reset, 2 power;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+
+#include "fm2/fm2_writer.h"
+
 namespace reelwright::bk2 {
 namespace {
 
@@ -23,7 +26,8 @@ constexpr std::array<Button, 8> kButtons = {{{"Up", 3},
                                              {"Select", 5},
                                              {"B", 6},
                                              {"A", 7}}};
-constexpr std::size_t kMostPads = 4;
+// A Four Score's four gamepads are the most a movie has, as FM2's frame lines carry.
+constexpr std::size_t kMostPads = fm2::kMostGamepads;
 
 // The console group and the gamepads of the core's own order.
 std::vector<std::vector<std::string>> coreGroups(std::string_view core, std::size_t pads) {

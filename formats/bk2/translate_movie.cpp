@@ -114,19 +114,20 @@ bool convertFrameLine(std::string_view line, fm2::Fm2Writer& output, FrameState&
 
 void writeHeader(const Movie& movie, fm2::Fm2Writer& output) {
   output.writeLine(fm2::kFm2FirstLine);
-  if (movie.emuVersion) output.writeKeyLine("emuVersion", *movie.emuVersion);
-  output.writeKeyLine("rerecordCount", movie.rerecordCount);
-  output.writeKeyLine("palFlag", movie.pal ? "1" : "0");
-  if (movie.romFilename) output.writeKeyLine("romFilename", *movie.romFilename);
+  using fm2::Key;
+  if (movie.emuVersion) output.writeKeyLine(Key::emuVersion, *movie.emuVersion);
+  output.writeKeyLine(Key::rerecordCount, movie.rerecordCount);
+  output.writeFlagLine(Key::palFlag, movie.pal);
+  if (movie.romFilename) output.writeKeyLine(Key::romFilename, *movie.romFilename);
   if (movie.checksum) output.writeChecksumLine(*movie.checksum);
-  output.writeKeyLine("guid", movie.guid);
+  output.writeKeyLine(Key::guid, movie.guid);
   const Layout& layout = movie.layout;
-  output.writeKeyLine("fourscore", layout.fourScore ? "1" : "0");
-  output.writeKeyLine("port0", layout.fourScore || layout.plugged[0] ? "1" : "0");
-  output.writeKeyLine("port1", layout.fourScore || layout.plugged[1] ? "1" : "0");
-  output.writeKeyLine("port2", "0");
-  if (movie.author) output.writeKeyLine("comment author", *movie.author);
-  for (const std::string& comment : movie.comments) output.writeKeyLine("comment", comment);
+  output.writeFlagLine(Key::fourscore, layout.fourScore);
+  output.writeFlagLine(Key::port0, layout.fourScore || layout.plugged[0]);
+  output.writeFlagLine(Key::port1, layout.fourScore || layout.plugged[1]);
+  output.writeFlagLine(Key::port2, false);
+  if (movie.author) output.writeKeyLine(Key::commentAuthor, *movie.author);
+  for (const std::string& comment : movie.comments) output.writeKeyLine(Key::comment, comment);
   for (const std::string& subtitle : movie.subtitles) {
     bizhawk::convertSubtitleLine(subtitle, output);
     output.write(fm2::kLineEnd);

@@ -14,7 +14,7 @@ namespace reelwright::bkm {
 
 // Gamepads on a frame line of a standard movie, and of a four-score movie.
 inline constexpr int kStandardGamepads = 2;
-inline constexpr int kFourScoreGamepads = 4;
+inline constexpr int kFourScoreGamepads = static_cast<int>(fm2::kMostGamepads);
 
 namespace detail {
 

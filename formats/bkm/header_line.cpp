@@ -29,7 +29,7 @@ enum class Action {
 struct KeyRow {
   std::string_view key;
   Action action;
-  std::string_view fm2Key = {};          // what a written line begins with
+  fm2::Key fm2Key = {};                  // the key of the line a rename or flag row writes
   std::string_view accepted = {};        // the one value a "require" row accepts
   Outcome rejection = Outcome::written;  // the outcome of a "reject" or "require" row
 };
@@ -41,15 +41,15 @@ struct KeyRow {
 // plays garbage, so another platform is rejected.
 constexpr KeyRow kKeyTable[] = {
     {"sub", Action::subtitle},
-    {"emuOrigin FCEUX version", Action::rename, "emuVersion"},
-    {"GameName", Action::rename, "romFilename"},
+    {"emuOrigin FCEUX version", Action::rename, fm2::Key::emuVersion},
+    {"GameName", Action::rename, fm2::Key::romFilename},
     {"MD5", Action::checksum},
-    {"Author", Action::rename, "comment author"},
-    {"rerecordCount", Action::rename, "rerecordCount"},
-    {"GUID", Action::rename, "guid"},
+    {"Author", Action::rename, fm2::Key::commentAuthor},
+    {"rerecordCount", Action::rename, fm2::Key::rerecordCount},
+    {"GUID", Action::rename, fm2::Key::guid},
     {"StartsFromSavestate", Action::reject, {}, {}, Outcome::savestateRejected},
-    {"PAL", Action::flag, "palFlag"},
-    {"FourScore", Action::fourScore, "fourscore"},
+    {"PAL", Action::flag, fm2::Key::palFlag},
+    {"FourScore", Action::fourScore, fm2::Key::fourscore},
     {"MovieVersion", Action::require, {}, "BizHawk v0.0.1", Outcome::bkmVersionRejected},
     {"emuVersion", Action::drop},
     {"Platform", Action::require, {}, "NES", Outcome::platformRejected},
@@ -102,7 +102,7 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
       if (row->action == Action::fourScore) {
         state.gamepadCount = on ? kFourScoreGamepads : kStandardGamepads;
       }
-      output.writeKeyLine(row->fm2Key, on ? "1" : "0");
+      output.writeFlagLine(row->fm2Key, on);
       break;
     }
     case Action::require:

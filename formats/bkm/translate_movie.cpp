@@ -96,8 +96,8 @@ class BkmTranslation final : public formats::MovieTranslation {
   // Writes the FM2 header lines every movie begins with, then translates the movie's lines.
   io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
     output.writeLine(fm2::kFm2FirstLine);
-    output.writeKeyLine("port0", "1");
-    output.writeKeyLine("port1", "1");
+    output.writeFlagLine(fm2::Key::port0, true);
+    output.writeFlagLine(fm2::Key::port1, true);
     return translateLines(reader, output, state_);
   }
   std::optional<Outcome> stopped() const override { return state_.ended; }

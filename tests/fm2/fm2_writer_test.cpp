@@ -44,7 +44,7 @@ TEST(Fm2Writer, LinesAcrossBlocks) {
   const auto writeAll = [&](Fm2Writer& output) {
     output.writeLine(kFm2FirstLine);
     for (int i = 0; i < 8; ++i) {
-      output.writeKeyLine("romFilename", std::string(static_cast<std::size_t>(i), 'g'));
+      output.writeKeyLine(Key::romFilename, std::string(static_cast<std::size_t>(i), 'g'));
       FrameLine frame = output.beginFrameLine(0);
       for (const int buttons : {0xFF, 0x00, 0xFF, 0x00}) {
         frame.addGamepad(static_cast<std::uint8_t>(buttons));
