@@ -173,6 +173,42 @@ void shapeOf(const std::vector<std::vector<std::string>>& groups,
   if (!layout.separators.empty()) layout.separators.pop_back();  // the last "|" may be missing
 }
 
+// Gamepad n's FM2 field, or none, and which fields are plugged and whether a Four Score is,
+// for a movie whose LogKey names gamepads up to `mostPad`. With a Four Score FM2 takes port 0's
+// first pad, port 1's first, port 0's second, port 1's second: NesHawk's P1, P3, P2, P4,
+// quickerNES's P1 to P4. Else NesHawk's first plugged port holds P1, and quickerNES's port 2
+// always holds P2.
+std::array<int, kMostPads + 1> fieldsOf(const Ports& ports, std::string_view core,
+                                        std::size_t mostPad, Layout& layout) {
+  const PadNames naming = ports.known            ? ports.names
+                          : core == "quickerNES" ? PadNames::byPort
+                                                 : PadNames::firstPlugged;
+  std::array<int, kMostPads + 1> fieldOf{-1, -1, -1, -1, -1};
+  layout.fourScore = ports.known
+                         ? ports.left == Device::fourScore || ports.right == Device::fourScore
+                         : mostPad > 2;
+  if (layout.fourScore) {
+    layout.plugged.assign(4, true);
+    fieldOf = naming == PadNames::byPort ? std::array<int, kMostPads + 1>{-1, 0, 1, 2, 3}
+                                         : std::array<int, kMostPads + 1>{-1, 0, 2, 1, 3};
+  } else {
+    const bool left = ports.known ? ports.left == Device::gamepad : mostPad >= 1;
+    const bool right = ports.known ? ports.right == Device::gamepad : mostPad >= 2;
+    layout.plugged = {left, right};
+    if (naming == PadNames::byPort) {
+      fieldOf[1] = left ? 0 : -1;
+      fieldOf[2] = right ? 1 : -1;
+    } else {
+      int pad = 1;
+      for (int field = 0; field < 2; ++field) {
+        if (layout.plugged[static_cast<std::size_t>(field)])
+          fieldOf[static_cast<std::size_t>(pad++)] = field;
+      }
+    }
+  }
+  return fieldOf;
+}
+
 }  // namespace
 
 void FrameGroups::add(std::string_view bytes) {
@@ -210,35 +246,7 @@ formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFra
     }
     mostPad = std::max(mostPad, pad);
   }
-  // Gamepad n's FM2 field, or none. With a Four Score FM2 takes port 0's first pad, port 1's
-  // first, port 0's second, port 1's second: NesHawk's P1, P3, P2, P4, quickerNES's P1 to P4.
-  // Else NesHawk's first plugged port holds P1, and quickerNES's port 2 always holds P2.
-  const PadNames naming = ports.known            ? ports.names
-                          : core == "quickerNES" ? PadNames::byPort
-                                                 : PadNames::firstPlugged;
-  std::array<int, kMostPads + 1> fieldOf{-1, -1, -1, -1, -1};
-  layout.fourScore = ports.known
-                         ? ports.left == Device::fourScore || ports.right == Device::fourScore
-                         : mostPad > 2;
-  if (layout.fourScore) {
-    layout.plugged.assign(4, true);
-    fieldOf = naming == PadNames::byPort ? std::array<int, kMostPads + 1>{-1, 0, 1, 2, 3}
-                                         : std::array<int, kMostPads + 1>{-1, 0, 2, 1, 3};
-  } else {
-    const bool left = ports.known ? ports.left == Device::gamepad : mostPad >= 1;
-    const bool right = ports.known ? ports.right == Device::gamepad : mostPad >= 2;
-    layout.plugged = {left, right};
-    if (naming == PadNames::byPort) {
-      fieldOf[1] = left ? 0 : -1;
-      fieldOf[2] = right ? 1 : -1;
-    } else {
-      int pad = 1;
-      for (int field = 0; field < 2; ++field) {
-        if (layout.plugged[static_cast<std::size_t>(field)])
-          fieldOf[static_cast<std::size_t>(pad++)] = field;
-      }
-    }
-  }
+  const std::array<int, kMostPads + 1> fieldOf = fieldsOf(ports, core, mostPad, layout);
   layout.controls.clear();
   for (const std::string& name : names) layout.controls.push_back(controlOf(name, fieldOf));
   shapeOf(groups, fieldOf, layout);

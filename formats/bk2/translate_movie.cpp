@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "fm2/fm2_writer.h"
-#include "formats/bizhawk/field_masks.h"
 #include "formats/bizhawk/subtitle_line.h"
+#include "formats/bk2/frame_line.h"
 #include "formats/bk2/line_ends.h"
 #include "formats/conversion.h"
 #include "io/block_reader.h"
@@ -32,70 +32,11 @@ struct FrameState {
   bool keyDiffers = false;
 };
 
-// What a frame line presses: FM2's command bits, each field's buttons, and whether a gamepad on
-// an unplugged port presses any.
-struct Pressed {
-  unsigned command = 0;
-  std::array<std::uint8_t, fm2::kMostGamepads> buttons{};
-  bool dropped = false;
-};
-
-void press(const Control& control, Pressed& pressed) {
-  if (control.kind == Control::Kind::command) pressed.command |= control.bit;
-  if (control.kind == Control::Kind::button) {
-    pressed.buttons[static_cast<std::size_t>(control.field)] |=
-        static_cast<std::uint8_t>(1U << control.bit);
-  }
-  pressed.dropped = pressed.dropped || control.kind == Control::Kind::dropped;
-}
-
-// Reads a line of the usual shape at the layout's fixed positions, each gamepad's eight buttons
-// at once; false when the line is not of that shape.
-bool readUsualShape(std::string_view line, const Layout& layout, Pressed& pressed) {
-  if (line.size() < layout.length) return false;
-  for (const std::size_t separator : layout.separators) {
-    if (line[separator] != '|') return false;
-  }
-  for (const auto& [position, control] : layout.singles) {
-    const char c = line[position];
-    if (c == '|') return false;
-    if (c != '.') press(control, pressed);
-  }
-  for (const PadGroup& pad : layout.pads) {
-    const char* const field = line.data() + pad.position;
-    if (bizhawk::masks::bars(field) != 0) return false;
-    const std::uint8_t fm2 = pad.fm2[bizhawk::masks::pressedButtons(field)];
-    if (pad.field >= 0) {
-      pressed.buttons[static_cast<std::size_t>(pad.field)] |= fm2;
-    } else {
-      pressed.dropped = pressed.dropped || fm2 != 0;
-    }
-  }
-  return true;
-}
-
-// Reads a line by BizHawk's playback rule: the LogKey's controls in order, each the next
-// character of the line that is not "|", pressed unless it is "."; false when the line ends
-// first.
-bool readByWalking(std::string_view line, const Layout& layout, Pressed& pressed) {
-  std::size_t at = 1;
-  for (const Control& control : layout.controls) {
-    while (at < line.size() && line[at] == '|') ++at;
-    if (at >= line.size()) return false;
-    if (line[at++] != '.') press(control, pressed);
-  }
-  return true;
-}
-
-// Converts one frame line; false when it is shorter than the LogKey. A line of the usual shape
-// reads the same both ways; it is only read faster.
+// Converts one frame line; false when it is shorter than the LogKey.
 bool convertFrameLine(std::string_view line, fm2::Fm2Writer& output, FrameState& state) {
   const Layout& layout = state.movie.layout;
   Pressed pressed;
-  if (!readUsualShape(line, layout, pressed)) {
-    pressed = Pressed();
-    if (!readByWalking(line, layout, pressed)) return false;
-  }
+  if (!readFrameLine(line, layout, pressed)) return false;
   if (pressed.dropped && !state.warnedUnplugged) {
     state.warnedUnplugged = true;
     state.warn(formats::Warning::gamepadUnplugged);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string_view>
 
 namespace reelwright::bk2 {
 namespace {
@@ -60,6 +62,20 @@ std::size_t readEntry(const char* at, std::size_t left, ZipEntry& entry, ZipErro
   return taken;
 }
 
+// Where in `tail`, the last bytes of the file, the end record is: the last one whose comment
+// reaches exactly the end of the file, since an archive comment may hold the signature too;
+// failing that, the last whose comment fits in the file (bytes after it are ignored).
+std::optional<std::size_t> endRecordIn(std::string_view tail) {
+  std::optional<std::size_t> record;
+  for (std::size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
+    if (u32(tail.data() + at) != kEndRecord) continue;
+    const std::size_t commentEnd = at + kEndRecordSize + u16(tail.data() + at + 20);
+    if (commentEnd == tail.size()) return at;
+    if (commentEnd < tail.size() && !record) record = at;
+  }
+  return record;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(io::RandomAccess& file) : file_(file) { error_ = readDirectory(); }
@@ -76,20 +92,9 @@ ZipError ZipArchive::readDirectory() {
       static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecordSize + kLongestComment));
   std::string end(tail, '\0');
   if (!file_.readAt(fileSize - tail, end.data(), tail)) return ZipError::readFailed;
-  // The end record is the last one whose comment reaches exactly the end of the file: an
-  // archive comment may hold the signature too. Failing that, the last whose comment fits in
-  // the file (bytes after it are ignored).
-  std::size_t record = 0;
-  bool found = false, exact = false;
-  for (std::size_t at = tail - kEndRecordSize + 1; at-- > 0 && !exact;) {
-    if (u32(end.data() + at) != kEndRecord) continue;
-    const std::size_t commentEnd = at + kEndRecordSize + u16(end.data() + at + 20);
-    if (commentEnd > tail) continue;
-    exact = commentEnd == tail;
-    if (!found || exact) record = at;
-    found = true;
-  }
+  const std::optional<std::size_t> found = endRecordIn(end);
   if (!found) return ZipError::notZip;
+  const std::size_t record = *found;
   const char* const r = end.data() + record;
   const std::uint64_t recordOffset = fileSize - tail + record;
   const std::uint16_t count = u16(r + 10);

@@ -111,6 +111,27 @@ struct Seam {
   }
 };
 
+// Converts the line of a run at `from` into `to`, or returns false when it is not like the
+// first: its bytes at `seamAt` are not `seam`, or one of its three blocks of 16 from 0, `middle`
+// and `last` holds a control character.
+template <std::size_t kBlockCount, bool kCrLf>
+REELWRIGHT_SHUFFLE_TARGET inline bool convertRunLine(
+    const char* from, char* to, typename Seam<kCrLf>::Word seam, std::size_t seamAt,
+    std::size_t middle, std::size_t last, const std::array<ByteMap, kBlocks.size()>& maps) {
+  if (Seam<kCrLf>::at(from + seamAt) != seam ||
+      bizhawk::masks::anyControl(from, from + middle, from + last)) {
+    return false;
+  }
+  bizhawk::masks::mapBytes(from + kBlocks[0].in, to + kBlocks[0].out, maps[0]);
+  if constexpr (kBlockCount > 1) {
+    bizhawk::masks::mapBytes(from + kBlocks[1].in, to + kBlocks[1].out, maps[1]);
+  }
+  if constexpr (kBlockCount > 2) {
+    bizhawk::masks::mapBytes(from + kBlocks[2].in, to + kBlocks[2].out, maps[2]);
+  }
+  return true;
+}
+
 // The run loop for lines of `content` bytes before their line end, converted by `map` in
 // kBlockCount blocks. Each line is checked for control characters in three blocks of 16 that
 // cover it: bytes 0 to 15, the last 16, and the 16 from 16 on when the line is that long.
@@ -131,20 +152,8 @@ REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char*
   for (;;) {
     const std::size_t lines = std::min(atOnce, static_cast<std::size_t>(end - line) / lineBytes);
     if (lines == 0) return line;
-    // Converts the line at `from` into `to`, or returns false when it is not like the first.
     const auto convert = [&](const char* from, char* to) REELWRIGHT_SHUFFLE_TARGET {
-      if (RunSeam::at(from + seamAt) != seam ||
-          bizhawk::masks::anyControl(from, from + middle, from + last)) {
-        return false;
-      }
-      bizhawk::masks::mapBytes(from + kBlocks[0].in, to + kBlocks[0].out, maps[0]);
-      if constexpr (kBlockCount > 1) {
-        bizhawk::masks::mapBytes(from + kBlocks[1].in, to + kBlocks[1].out, maps[1]);
-      }
-      if constexpr (kBlockCount > 2) {
-        bizhawk::masks::mapBytes(from + kBlocks[2].in, to + kBlocks[2].out, maps[2]);
-      }
-      return true;
+      return convertRunLine<kBlockCount, kCrLf>(from, to, seam, seamAt, middle, last, maps);
     };
     char* const start = output.room(lines * kOutputPerLine);
     char* out = start;
