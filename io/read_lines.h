@@ -56,10 +56,9 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
     last = block.last;
-    // Line feeds (and stop bytes) are found 64 bytes at a time, as a
-    // bit mask. The bytes after the data are zeroed first, so the last 64 need no mask of their
-    // own. When takeLines takes lines, the masks go on from the first line it left; the lines it
-    // takes hold no stop byte.
+    // Line feeds (and stop bytes) are found 64 bytes at a time, as a bit mask. The bytes after
+    // the data are zeroed first, so the last 64 need no mask of their own. When takeLines takes
+    // lines, the masks go on from the first line it left; the lines it takes hold no stop byte.
     std::memset(end, 0, kReadMargin);
     for (const char* from = block.data; from < end;) {
       const char* next = from + masks::kLineFeedBlock;
@@ -92,12 +91,10 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
       }
       from = next;
     }
-    if (!last) {
-      if (const auto ended =
-              detail::moveToNextBlock(reader, unfinished, end, block, takesInPieces, handlePiece)) {
-        return *ended;
-      }
-    }
+    if (last) break;
+    const auto ended =
+        detail::moveToNextBlock(reader, unfinished, end, block, takesInPieces, handlePiece);
+    if (ended) return *ended;
   }
   return detail::endInput(unfinished, end, handleLine, handlePiece);
 }

@@ -28,6 +28,7 @@ constexpr std::array<Button, 8> kButtons = {{{"Up", 3},
                                              {"A", 7}}};
 // A Four Score's four gamepads are the most a movie has, as FM2's frame lines carry.
 constexpr std::size_t kMostPads = fm2::kMostGamepads;
+static_assert(kMostCoreGroups == kMostPads + 1, "the console group and a group a gamepad");
 
 // The console group and the gamepads of the core's own order.
 std::vector<std::vector<std::string>> coreGroups(std::string_view core, std::size_t pads) {
@@ -70,7 +71,7 @@ std::vector<std::vector<std::string>> groupsOf(std::string_view key) {
 
 // True when `groups` are a console group of two and gamepads of eight: the core's own shape.
 bool coreShaped(const std::vector<std::size_t>& sizes) {
-  if (sizes.size() < 2 || sizes.size() > kMostPads + 1 || sizes[0] != 2) return false;
+  if (sizes.size() < 2 || sizes.size() > kMostCoreGroups || sizes[0] != 2) return false;
   return std::all_of(sizes.begin() + 1, sizes.end(), [](std::size_t s) { return s == 8; });
 }
 
@@ -210,20 +211,6 @@ std::array<int, kMostPads + 1> fieldsOf(const Ports& ports, std::string_view cor
 }
 
 }  // namespace
-
-void FrameGroups::add(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (sizes_.size() > kMostPads + 1) return;  // more groups than any core's line has
-    if (!started_) {
-      started_ = true;
-    } else if (c != '|') {
-      ++running_;
-    } else if (running_ > 0) {
-      if (sizes_.size() <= kMostPads + 1) sizes_.push_back(running_);
-      running_ = 0;
-    }
-  }
-}
 
 formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
                             std::string_view core, const Ports& ports, Layout& layout) {

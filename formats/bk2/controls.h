@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bk2/frame_groups.h"
 #include "formats/bk2/sync_settings.h"
 #include "formats/outcome.h"
 
@@ -39,21 +40,6 @@ struct Layout {
   std::vector<std::size_t> separators;  // the positions of its "|" between groups
   std::vector<PadGroup> pads;           // its gamepad groups
   std::vector<std::pair<std::size_t, Control>> singles;  // its other controls, by position
-};
-
-// The sizes of the groups of a frame line ("|..|........|" has 2 and 8), counted as the line's
-// bytes come, however long it is: only as many groups as a core's own frame line has, and one
-// more, are kept.
-class FrameGroups {
- public:
-  // Counts the next bytes of the line, its first "|" the first of them.
-  void add(std::string_view bytes);
-  const std::vector<std::size_t>& sizes() const { return sizes_; }
-
- private:
-  std::vector<std::size_t> sizes_;
-  std::size_t running_ = 0;  // the group being counted
-  bool started_ = false;     // the line's first "|" has been passed
 };
 
 // The layout of a movie whose LogKey is `logKey` (without "LogKey:"), whose first frame line
