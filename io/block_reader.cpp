@@ -11,8 +11,8 @@ namespace {
 // carried over, so a ring of fewer would never let the reader fill one.
 constexpr std::size_t kFewestSlots = 2;
 
-// `shape` with at least the fewest blocks in its ring, and a line room no shorter than the start of
-// a line that decides how it is translated and as aligned as the reads after it.
+// `shape` with at least the fewest blocks in its ring, and a line room no shorter than the start
+// of a line that is always handed over together, and as aligned as the reads after it.
 BlockShape usable(BlockShape shape) {
   shape.slots = std::max(shape.slots, kFewestSlots);
   shape.lineRoom = alignedSize(std::max(shape.lineRoom, kShortestLineRoom));

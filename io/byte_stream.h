@@ -1,5 +1,5 @@
-// Where a conversion reads its bytes from and writes them to: the front end opens the files and
-// hands the conversion a Source and a Sink, so nothing below it opens, inspects or closes a file.
+// Where bytes are read from and written to: the caller opens the files and hands over a Source
+// and a Sink, so nothing that reads or writes through them opens, inspects or closes a file.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ struct ReadResult {
   bool failed = false;   // the read failed (an I/O error); `size` is then 0
 };
 
-// Bytes to convert, read in order.
+// Bytes read in order.
 class Source {
  public:
   virtual ~Source() = default;
@@ -24,7 +24,7 @@ class Source {
   virtual ReadResult read(char* bytes, std::size_t size) = 0;
 };
 
-// Where the converted bytes go, in order.
+// Where bytes are written, in order.
 class Sink {
  public:
   virtual ~Sink() = default;

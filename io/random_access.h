@@ -1,4 +1,4 @@
-// A file read at any offset, for data kept in an archive, which is read from its end first: the
+// A file read at any offset, for data whose index is at its end and is read first: the
 // caller opens the file and hands this over, as it hands a Source over for reading in order.
 #pragma once
 
