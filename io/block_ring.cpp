@@ -38,6 +38,8 @@ void BlockRing::run(std::size_t number) {
   JobEnd end = JobEnd::failed;
   try {
     end = job_(number, block(number));
+  } catch (const std::bad_alloc&) {
+    memoryShort_.store(true, std::memory_order_relaxed);
   } catch (...) {
   }
   if (end == JobEnd::failed) failed_.store(true, std::memory_order_relaxed);
@@ -65,10 +67,16 @@ void BlockRing::work() {
   }
 }
 
+void BlockRing::throwIfMemoryShort() const {
+  if (memoryShort_.load(std::memory_order_relaxed)) throw std::bad_alloc();
+}
+
 void BlockRing::submit() {
+  throwIfMemoryShort();
   if (!threaded()) {
     run(submitted_++);
     ++done_;
+    throwIfMemoryShort();
     return;
   }
   bool wake = false;
@@ -82,12 +90,14 @@ void BlockRing::submit() {
 }
 
 void BlockRing::waitFor(std::size_t count) {
+  throwIfMemoryShort();
   if (!threaded()) return;  // every job handed over has been run
   std::unique_lock<std::mutex> lock(mutex_);
   if (done_ >= count) return;
   awaited_ = std::max(awaited_, count);
   if (wakes()) jobSubmitted_.notify_one();
   jobDone_.wait(lock, [this, count] { return done_ >= count; });
+  throwIfMemoryShort();
 }
 
 void BlockRing::stop(bool drain) {

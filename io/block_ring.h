@@ -28,7 +28,8 @@ enum class JobEnd { more, last, failed };
 
 class BlockRing {
  public:
-  // Job `number` works on the block of that number; it may throw, which counts as failed.
+  // Job `number` works on the block of that number; it may throw, which counts as failed, and
+  // std::bad_alloc is thrown again to the caller at its next submit or wait.
   using Job = std::function<JobEnd(std::size_t number, char* block)>;
 
   // `slots` blocks of `blockBytes` each, on aligned addresses, or when the memory for them can't
@@ -53,10 +54,12 @@ class BlockRing {
   bool startThread(std::size_t batch = 1);
   bool threaded() const { return thread_.joinable(); }
 
-  // Hands over job number submitted(): queued for the thread, or run now without one.
+  // Hands over job number submitted(): queued for the thread, or run now without one. Throws
+  // std::bad_alloc when a job has run out of memory.
   void submit();
   std::size_t submitted() const { return submitted_; }
-  // Waits until the first `count` jobs are done.
+  // Waits until the first `count` jobs are done. Throws std::bad_alloc when a job has run out
+  // of memory.
   void waitFor(std::size_t count);
   // True once a job has failed.
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
@@ -67,6 +70,8 @@ class BlockRing {
 
  private:
   void run(std::size_t number);
+  // Throws std::bad_alloc when a job has run out of memory.
+  void throwIfMemoryShort() const;
   void work();
   // Whether the thread has jobs to wake for; under the lock.
   bool wakes() const;
@@ -78,6 +83,7 @@ class BlockRing {
   Job job_;
   bool ended_ = false;  // a job was the last or failed: only the one running jobs reads it
   std::atomic<bool> failed_{false};
+  std::atomic<bool> memoryShort_{false};  // a job threw std::bad_alloc
   std::size_t submitted_ = 0, done_ = 0;  // counts of jobs
   std::size_t batch_ = 1;                 // jobs that wake the thread
   std::size_t awaited_ = 0;               // jobs that waitFor waits to be done

@@ -1,6 +1,7 @@
 #include "formats/bk2/zip_archive.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -172,9 +173,12 @@ EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry)
     return ::operator new (std::size_t{items} * size, std::nothrow);
   };
   stream_.zfree = [](voidpf, voidpf memory) { ::operator delete(memory); };
-  if (!input_ || inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-    throw std::bad_alloc();
-  }
+  if (!input_) throw std::bad_alloc();
+  // zlib is linked into the program, so its header and library are of one version, and the
+  // arguments are fixed: memory is all that can fail here.
+  const int status = inflateInit2(&stream_, -MAX_WBITS);
+  assert(status == Z_OK || status == Z_MEM_ERROR);
+  if (status != Z_OK) throw std::bad_alloc();
   inflating_ = true;
 }
 

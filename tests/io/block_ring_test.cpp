@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -42,6 +43,31 @@ TEST(BlockRing, RunsJobsInOrderUntilOneEnds) {
       EXPECT_EQ(ring.failed(), how != How::last);
       EXPECT_FALSE(ring.threaded());
     }
+  }
+}
+
+// A job that runs out of memory fails its block, and the caller is told at its next submit or
+// wait, in both forms, so that memory short on the thread is an outcome of its own.
+TEST(BlockRing, AJobOutOfMemoryIsToldToTheCaller) {
+  for (const bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "a thread" : "no thread");
+    BlockRing ring(3, 3, 100, [](std::size_t number, char*) {
+      if (number == 1) throw std::bad_alloc();
+      return JobEnd::more;
+    });
+    if (threaded) {
+      ASSERT_TRUE(ring.startThread());
+    }
+    const auto submitAll = [&] {
+      for (std::size_t job = 0; job < 10; ++job) {
+        if (job >= ring.slots()) ring.waitFor(job - ring.slots() + 1);
+        ring.submit();
+      }
+      ring.waitFor(10);
+    };
+    EXPECT_THROW(submitAll(), std::bad_alloc);
+    ring.stop(true);
+    EXPECT_TRUE(ring.failed());
   }
 }
 
