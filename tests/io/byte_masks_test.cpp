@@ -7,18 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/mask_forms.h"
+
 namespace reelwright::io::masks {
 namespace {
 
-// Every mask is checked in the plain form and, where it is built, the vector form, over the
-// same table.
-template <class Mask, class Forms>
-void checkForms(const Forms& forms, const std::string& bytes, Mask expected) {
-  for (const auto& [name, form] : forms) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(form(bytes.data()), expected);
-  }
-}
+using testing::checkForms;
 
 using LineFeedForm = std::uint64_t (*)(const char*);
 
