@@ -61,15 +61,12 @@ std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
 // Refuses an output that would destroy a file, or converts the movie.
 void convertGuarded(const std::string& inputPath, const std::string& outputPath,
                     Converted& converted) {
-  if (namesSameFile(inputPath, outputPath)) {
-    converted.file = FileOutcome::outputIsInput;
-  } else if ((converted.file = checkExistingOutput(outputPath))) {
-    return;
-  } else {
-    // What the console shows so far is shown before a long conversion starts.
-    std::cout.flush();
-    convertFiles(inputPath, outputPath, converted);
-  }
+  converted.file = namesSameFile(inputPath, outputPath) ? FileOutcome::outputIsInput
+                                                        : checkExistingOutput(outputPath);
+  if (converted.file) return;
+  // What the console shows so far is shown before a long conversion starts.
+  std::cout.flush();
+  convertFiles(inputPath, outputPath, converted);
 }
 
 // What `convert` made of one movie, given where to put it; memory that can't be had for a
