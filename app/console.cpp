@@ -77,10 +77,8 @@ bool takesEveryArgumentAsMovie(int argumentCount, const char* const* arguments) 
   if (argumentCount < 3) return false;
   const std::string_view second = arguments[2];
   const bool movieName = std::any_of(
-      kMovieExtensions.begin(), kMovieExtensions.end(), [&](std::string_view extension) {
-        return second.size() > extension.size() &&
-               text::startsWithNoCase(extension, second.substr(second.size() - extension.size()));
-      });
+      kMovieExtensions.begin(), kMovieExtensions.end(),
+      [&](std::string_view extension) { return text::hasSuffixNoCase(second, extension); });
   std::error_code error;
   return movieName && std::filesystem::is_regular_file(pathFromText(arguments[2]), error);
 }

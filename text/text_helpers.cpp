@@ -31,6 +31,11 @@ bool startsWithNoCase(std::string_view key, std::string_view line) {
   return line.size() >= key.size() && equalNoCase(key, line.substr(0, key.size()));
 }
 
+bool hasSuffixNoCase(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() &&
+         equalNoCase(suffix, name.substr(name.size() - suffix.size()));
+}
+
 std::string_view valueAfterKey(std::string_view key, std::string_view line) {
   if (!startsWithNoCase(key, line)) return {};
   return trimWhitespace(line.substr(key.size()));

@@ -19,6 +19,10 @@ std::string_view trimWhitespace(std::string_view text);
 // later, or with a leading space, does not match.
 bool startsWithNoCase(std::string_view key, std::string_view line);
 
+// True when `name` is longer than `suffix` and ends with it, ignoring ASCII letter case: the
+// test of a file name's extension, ".BK2" as ".bk2".
+bool hasSuffixNoCase(std::string_view name, std::string_view suffix);
+
 // For a `line` that begins with `key` (ignoring case): the rest of the line after the key, trimmed
 // of blanks, in the line's own letter case. For the key "GUID" the line "GUIDabc" has the value
 // "abc". Empty for any other line. The value is a view into `line`.

@@ -24,8 +24,7 @@ constexpr std::array<std::string_view, 2> kExtensions = {".bk2", ".tasproj"};
 
 bool namedAsBk2(std::string_view path) {
   return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view extension) {
-    return path.size() > extension.size() &&
-           text::startsWithNoCase(extension, path.substr(path.size() - extension.size()));
+    return text::hasSuffixNoCase(path, extension);
   });
 }
 

@@ -53,6 +53,20 @@ TEST(LengthCutAtCharacter, CutsAtTheStartOfAUtf8Character) {
   }
 }
 
+TEST(HasSuffixNoCase, MatchesAnExtensionInAnyCase) {
+  struct Case {
+    std::string name, suffix;
+    bool expected;
+  } cases[] = {
+      {"run.bk2", ".bk2", true}, {"RUN.BK2", ".bk2", true},   {"run.Tasproj", ".tasproj", true},
+      {".bk2", ".bk2", false},   {"run.bk2x", ".bk2", false}, {"bk2", ".bk2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hasSuffixNoCase(c.name, c.suffix), c.expected);
+  }
+}
+
 TEST(StartsWithNoCase, MatchesOnlyAtTheStart) {
   struct Case {
     std::string key, line;
