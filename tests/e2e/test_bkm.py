@@ -32,9 +32,10 @@ class Bkm(support.Folder):
             with self.subTest(name):
                 self.put(name + ".bkm", fixture(name + ".bkm"))
                 run = run_tool(self.folder, [name + ".bkm", name + ".out.fm2"])
+                # The console first: a run that failed to start says so there.
+                self.assert_run(run, echoed(name + ".bkm", name + ".out.fm2") + outcome)
                 self.assertEqual(self.read(name + ".out.fm2"), fixture(name + ".fm2"))
                 self.assertEqual(self.read(name + ".bkm"), fixture(name + ".bkm"))
-                self.assert_run(run, echoed(name + ".bkm", name + ".out.fm2") + outcome)
 
     def test_files_that_are_not_movies(self):
         # The tool's own executable: lines are copied or dropped, never a crash or garbage.
