@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "formats/bk2/zip_archive.h"
 #include "io/random_access.h"
+#include "zip/zip_archive.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
   }
   std::ifstream stream(argv[1], std::ios::binary);
   reelwright::io::StreamRandomAccess file(stream);
-  reelwright::bk2::ZipArchive archive(file);
-  const reelwright::bk2::ZipEntry* log = archive.find("Input Log.txt");
+  reelwright::zip::ZipArchive archive(file);
+  const reelwright::zip::ZipEntry* log = archive.find("Input Log.txt");
   std::uint64_t offset = 0;
   if (log == nullptr || log->method != 8 ||
-      archive.dataOffset(*log, offset) != reelwright::bk2::ZipError::none) {
+      archive.dataOffset(*log, offset) != reelwright::zip::ZipError::none) {
     return 1;
   }
   const int input = open(argv[1], O_RDONLY);

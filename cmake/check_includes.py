@@ -23,7 +23,8 @@ MODULES = {
     "conversion": (SHARED_FORMATS + ["formats/conversion.cpp"], ["fm2/", "io/"]),
     "bizhawk": (["formats/bizhawk/"], SHARED_FORMATS + ["fm2/", "io/", "text/"]),
     "bkm": (["formats/bkm/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/"]),
-    "bk2": (["formats/bk2/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/"]),
+    "zip": (["zip/"], ["io/"]),
+    "bk2": (["formats/bk2/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/", "zip/"]),
     "app": (["app/"], ["formats/outcome.h", "formats/movie_format.h",
                        "formats/bkm/bkm_format.h", "formats/bk2/bk2_format.h",
                        "fm2/fm2_writer.h", "io/", "text/"]),
@@ -47,7 +48,7 @@ def allowed(name, header):
 def main():
     root = sys.argv[1]
     crossings = []
-    for folder in ("app", "formats", "fm2", "io", "text"):
+    for folder in ("app", "formats", "fm2", "io", "text", "zip"):
         for base, _, files in os.walk(os.path.join(root, folder)):
             for file in sorted(files):
                 if not file.endswith((".h", ".cpp")):

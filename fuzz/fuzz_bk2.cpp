@@ -12,9 +12,9 @@
 
 #include "formats/bk2/bk2_movie.h"
 #include "formats/bk2/translate_movie.h"
-#include "formats/bk2/zip_archive.h"
 #include "io/byte_stream.h"
 #include "io/random_access.h"
+#include "zip/zip_archive.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void require(bool holds, const char* property) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   reelwright::io::StreamRandomAccess file(stream);
-  reelwright::bk2::ZipArchive archive(file);
+  reelwright::zip::ZipArchive archive(file);
   reelwright::bk2::Movie movie;
   const auto ignore = [](reelwright::formats::Warning) {};
   if (const auto refused = reelwright::bk2::readMovie(archive, ignore, movie)) {

@@ -6,9 +6,9 @@
 
 #include "formats/bk2/bk2_movie.h"
 #include "formats/bk2/translate_movie.h"
-#include "formats/bk2/zip_archive.h"
 #include "io/random_access.h"
 #include "text/text_helpers.h"
+#include "zip/zip_archive.h"
 
 namespace reelwright::bk2 {
 namespace {
@@ -41,7 +41,7 @@ class PreparedBk2 final : public formats::PreparedMovie {
 
  private:
   io::StreamRandomAccess file_;
-  ZipArchive archive_;
+  zip::ZipArchive archive_;
   formats::WarningHandler warn_;
   Movie movie_;
 };

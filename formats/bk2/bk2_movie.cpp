@@ -46,20 +46,20 @@ std::string valueOf(const std::map<std::string, std::string, std::less<>>& heade
 }
 
 // An optional entry read whole: empty when the archive has none, or when it is larger than
-// `limit` (ZipError::tooLarge).
-ZipError readEntry(ZipArchive& archive, std::string_view name, std::string& text,
-                   std::size_t limit = kEntryLimit) {
+// `limit` (zip::ZipError::tooLarge).
+zip::ZipError readEntry(zip::ZipArchive& archive, std::string_view name, std::string& text,
+                        std::size_t limit = kEntryLimit) {
   text.clear();
-  const ZipEntry* entry = archive.find(name);
-  return entry == nullptr ? ZipError::none : archive.readWhole(*entry, limit, text);
+  const zip::ZipEntry* entry = archive.find(name);
+  return entry == nullptr ? zip::ZipError::none : archive.readWhole(*entry, limit, text);
 }
 
 // The LogKey in force at the first frame line of the input log, and the groups of that line.
 // Lines longer than the room before a block are taken in pieces, so that nothing of the log
 // before its first frame is held but a LogKey: one longer than kLongestLogKey is damaged.
-formats::Refusal readLogStart(ZipArchive& archive, const ZipEntry& log, std::string& logKey,
-                              FrameGroups& firstFrame) {
-  EntrySource entry(archive, log);
+formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log,
+                              std::string& logKey, FrameGroups& firstFrame) {
+  zip::EntrySource entry(archive, log);
   if (!entry.ready()) return Result{outcomeOf(entry.error())};
   LoneCrToLineFeed source(entry);
   // The LogKey and the first frame line are in the log's first kilobytes.
@@ -99,17 +99,17 @@ formats::Refusal readLogStart(ZipArchive& archive, const ZipEntry& log, std::str
 // A GUID of the movie's contents: the same archive, or the same entries repacked in another
 // order, gives the same one; another movie another. Two 64-bit FNV-1a hashes of every entry's
 // name, size and CRC-32, in the order of their names.
-std::string guidOf(const ZipArchive& archive) {
-  std::vector<const ZipEntry*> entries;
-  for (const ZipEntry& entry : archive.entries()) entries.push_back(&entry);
+std::string guidOf(const zip::ZipArchive& archive) {
+  std::vector<const zip::ZipEntry*> entries;
+  for (const zip::ZipEntry& entry : archive.entries()) entries.push_back(&entry);
   std::sort(entries.begin(), entries.end(),
-            [](const ZipEntry* a, const ZipEntry* b) { return a->name < b->name; });
+            [](const zip::ZipEntry* a, const zip::ZipEntry* b) { return a->name < b->name; });
   std::uint64_t first = 0xcbf29ce484222325, second = 0x84222325cbf29ce4;
   const auto mix = [&](unsigned char byte) {
     first = (first ^ byte) * 0x100000001b3;
     second = (second ^ static_cast<unsigned char>(byte ^ 0x5c)) * 0x100000001b3;
   };
-  for (const ZipEntry* entry : entries) {
+  for (const zip::ZipEntry* entry : entries) {
     for (const char c : entry->name) mix(static_cast<unsigned char>(c));
     mix(0);
     for (int shift = 0; shift < 64; shift += 8) {
@@ -143,7 +143,7 @@ void readComments(std::string_view text, Movie& movie) {
 }
 
 // The refusals the header and the archive's entries show.
-std::optional<Result> refusalOf(const ZipArchive& archive,
+std::optional<Result> refusalOf(const zip::ZipArchive& archive,
                                 const std::map<std::string, std::string, std::less<>>& header) {
   const std::string platform = valueOf(header, "Platform");
   if (platform != "NES") {
@@ -179,45 +179,47 @@ void readHeaderValues(const std::map<std::string, std::string, std::less<>>& hea
 
 }  // namespace
 
-formats::Outcome outcomeOf(ZipError error) {
+formats::Outcome outcomeOf(zip::ZipError error) {
   switch (error) {
-    case ZipError::none:
+    case zip::ZipError::none:
       return Outcome::written;
-    case ZipError::notZip:
-    case ZipError::damaged:
+    case zip::ZipError::notZip:
+    case zip::ZipError::damaged:
       return Outcome::archiveDamaged;
-    case ZipError::zip64:
+    case zip::ZipError::zip64:
       return Outcome::archiveZip64;
-    case ZipError::encrypted:
+    case zip::ZipError::encrypted:
       return Outcome::archiveEncrypted;
-    case ZipError::method:
+    case zip::ZipError::method:
       return Outcome::archiveMethod;
-    case ZipError::tooLarge:
+    case zip::ZipError::tooLarge:
       return Outcome::entryTooLarge;
-    case ZipError::readFailed:
+    case zip::ZipError::readFailed:
       return Outcome::readFailed;
-    case ZipError::outOfMemory:
+    case zip::ZipError::outOfMemory:
       return Outcome::notEnoughMemory;
   }
   return Outcome::archiveDamaged;
 }
 
-formats::Refusal readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie) {
-  if (archive.error() != ZipError::none) return Result{outcomeOf(archive.error())};
-  const ZipEntry* const log = archive.find("Input Log.txt");
+formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,
+                           Movie& movie) {
+  if (archive.error() != zip::ZipError::none) return Result{outcomeOf(archive.error())};
+  const zip::ZipEntry* const log = archive.find("Input Log.txt");
   if (archive.find("Header.txt") == nullptr || log == nullptr)
     return Result{Outcome::notAMovieArchive};
   movie.log = *log;
   std::string text;
-  if (const ZipError error = readEntry(archive, "Header.txt", text); error != ZipError::none) {
+  if (const zip::ZipError error = readEntry(archive, "Header.txt", text);
+      error != zip::ZipError::none) {
     return Result{outcomeOf(error)};
   }
   const auto header = headerOf(text);
   if (const auto refusal = refusalOf(archive, header)) return *refusal;
 
   Ports ports;
-  if (const ZipError error = readEntry(archive, "SyncSettings.json", text, kSettingsLimit);
-      error != ZipError::none && error != ZipError::tooLarge) {
+  if (const zip::ZipError error = readEntry(archive, "SyncSettings.json", text, kSettingsLimit);
+      error != zip::ZipError::none && error != zip::ZipError::tooLarge) {
     return Result{outcomeOf(error)};
   }
   if (!text.empty()) ports = readSyncSettings(text);
@@ -229,11 +231,13 @@ formats::Refusal readMovie(ZipArchive& archive, const formats::WarningHandler& w
           makeLayout(movie.logKey, firstFrame, valueOf(header, "Core"), ports, movie.layout)) {
     return refused;
   }
-  if (const ZipError error = readEntry(archive, "Comments.txt", text); error != ZipError::none) {
+  if (const zip::ZipError error = readEntry(archive, "Comments.txt", text);
+      error != zip::ZipError::none) {
     return Result{outcomeOf(error)};
   }
   readComments(text, movie);
-  if (const ZipError error = readEntry(archive, "Subtitles.txt", text); error != ZipError::none) {
+  if (const zip::ZipError error = readEntry(archive, "Subtitles.txt", text);
+      error != zip::ZipError::none) {
     return Result{outcomeOf(error)};
   }
   for (const std::string_view line : linesOf(text)) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formats/bk2/controls.h"
-#include "formats/bk2/zip_archive.h"
 #include "formats/outcome.h"
+#include "zip/zip_archive.h"
 
 namespace reelwright::bk2 {
 
@@ -31,14 +31,15 @@ struct Movie {
   std::vector<std::string> subtitles;  // BKM-shaped subtitle lines
   Layout layout;
   std::string logKey;  // the LogKey in force at the first frame, without "LogKey:"
-  ZipEntry log;        // Input Log.txt
+  zip::ZipEntry log;   // Input Log.txt
 };
 
 // Reads everything but the frames of the movie in `archive` into `movie`. A checksum that can't
 // be decoded is reported to `warn`. Returns why the movie can't be converted, or nothing.
-formats::Refusal readMovie(ZipArchive& archive, const formats::WarningHandler& warn, Movie& movie);
+formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,
+                           Movie& movie);
 
-// The outcome of a ZipError found while reading an archive or an entry.
-formats::Outcome outcomeOf(ZipError error);
+// The outcome of a zip::ZipError found while reading an archive or an entry.
+formats::Outcome outcomeOf(zip::ZipError error);
 
 }  // namespace reelwright::bk2

@@ -141,7 +141,7 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
 // every block between processors), its lines ending as BizHawk reads them.
 class Bk2Translation final : public formats::MovieTranslation {
  public:
-  Bk2Translation(ZipArchive& archive, const Movie& movie, const formats::WarningHandler& warn)
+  Bk2Translation(zip::ZipArchive& archive, const Movie& movie, const formats::WarningHandler& warn)
       : log_(archive, movie.log),
         lines_(log_),
         state_{.movie = movie,
@@ -152,7 +152,7 @@ class Bk2Translation final : public formats::MovieTranslation {
 
   // False when the log can't be started; why is error().
   bool ready() const { return log_.ready(); }
-  ZipError error() const { return log_.error(); }
+  zip::ZipError error() const { return log_.error(); }
 
   io::Source& source() override { return lines_; }
   formats::Overlap overlap() const override { return formats::Overlap::readAhead; }
@@ -166,26 +166,26 @@ class Bk2Translation final : public formats::MovieTranslation {
   // of the log is then inflated and checked.
   Outcome checked(Outcome outcome) override {
     if (outcome == Outcome::notEnoughMemory) return outcome;
-    if (state_.ended && log_.error() == ZipError::none) {
+    if (state_.ended && log_.error() == zip::ZipError::none) {
       char rest[4096];
       for (io::ReadResult got{}; !got.ended;) got = log_.read(rest, sizeof rest);
     }
-    if (log_.error() == ZipError::damaged) return Outcome::logDamaged;
-    if (outcome == Outcome::readFailed && log_.error() != ZipError::none) {
+    if (log_.error() == zip::ZipError::damaged) return Outcome::logDamaged;
+    if (outcome == Outcome::readFailed && log_.error() != zip::ZipError::none) {
       return outcomeOf(log_.error());
     }
     return outcome;
   }
 
  private:
-  EntrySource log_;
+  zip::EntrySource log_;
   LoneCrToLineFeed lines_;
   FrameState state_;
 };
 
 }  // namespace
 
-Outcome translateMovie(ZipArchive& archive, const Movie& movie, io::Sink& output,
+Outcome translateMovie(zip::ZipArchive& archive, const Movie& movie, io::Sink& output,
                        const formats::WarningHandler& warn, const io::BlockShape& shape) {
   try {
     Bk2Translation translation(archive, movie, warn);

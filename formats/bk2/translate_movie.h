@@ -2,10 +2,10 @@
 #pragma once
 
 #include "formats/bk2/bk2_movie.h"
-#include "formats/bk2/zip_archive.h"
 #include "formats/outcome.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
+#include "zip/zip_archive.h"
 
 namespace reelwright::bk2 {
 
@@ -17,7 +17,7 @@ namespace reelwright::bk2 {
 // writeFailed, or notEnoughMemory; after any but the first the output is incomplete. A gamepad that
 // presses buttons on an unplugged port is reported to `warn` once. The output is the caller's to
 // close. `shape` as for a BKM movie.
-[[nodiscard]] formats::Outcome translateMovie(ZipArchive& archive, const Movie& movie,
+[[nodiscard]] formats::Outcome translateMovie(zip::ZipArchive& archive, const Movie& movie,
                                               io::Sink& output, const formats::WarningHandler& warn,
                                               const io::BlockShape& shape = {});
 

@@ -28,7 +28,7 @@ struct Read {
 Read readArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::istringstream stream(testing::storedZip(entries));
   io::StreamRandomAccess file(stream);
-  ZipArchive archive(file);
+  zip::ZipArchive archive(file);
   Read read;
   read.result = readMovie(
                     archive, [&](Warning warning) { read.warnings.push_back(warning); }, read.movie)

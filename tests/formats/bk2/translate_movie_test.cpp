@@ -28,7 +28,7 @@ Translated translateBk2(const std::string& log, const io::BlockShape& form) {
   std::istringstream stream(testing::storedZip(
       {{"Header.txt", "Platform NES\r\nCore NesHawk\r\n"}, {"Input Log.txt", log}}));
   io::StreamRandomAccess file(stream);
-  ZipArchive archive(file);
+  zip::ZipArchive archive(file);
   Movie movie;
   const auto ignore = [](formats::Warning) {};
   Translated translated;

@@ -1,4 +1,4 @@
-#include "formats/bk2/zip_archive.h"
+#include "zip/zip_archive.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace reelwright::bk2 {
+namespace reelwright::zip {
 namespace {
 
 constexpr std::uint32_t kEndRecord = 0x06054b50;
@@ -250,4 +250,4 @@ io::ReadResult EntrySource::read(char* bytes, std::size_t size) {
   return {.size = got, .ended = ended_};
 }
 
-}  // namespace reelwright::bk2
+}  // namespace reelwright::zip

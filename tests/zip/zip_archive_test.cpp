@@ -1,4 +1,4 @@
-#include "formats/bk2/zip_archive.h"
+#include "zip/zip_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "io/random_access.h"
 #include "support/zip_builder.h"
 
-namespace reelwright::bk2 {
+namespace reelwright::zip {
 namespace {
 
 using testing::zipArchive;
@@ -149,4 +149,4 @@ TEST(ZipArchive, FindsTheEndRecordPastACommentThatHoldsOne) {
 }
 
 }  // namespace
-}  // namespace reelwright::bk2
+}  // namespace reelwright::zip

@@ -1,4 +1,4 @@
-// Reading the zip archive a BK2 movie is kept in: its central directory, and its stored or
+// Reading a zip archive (a BK2 movie, a zipped ROM): its central directory, and its stored or
 // deflated entries, whole or streamed, each checked against its CRC-32.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include "io/byte_stream.h"
 #include "io/random_access.h"
 
-namespace reelwright::bk2 {
+namespace reelwright::zip {
 
 // Why an archive or an entry can't be read.
 enum class ZipError {
@@ -99,4 +99,4 @@ class EntrySource final : public io::Source {
   ZipError error_ = ZipError::none;
 };
 
-}  // namespace reelwright::bk2
+}  // namespace reelwright::zip
