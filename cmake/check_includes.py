@@ -24,10 +24,12 @@ MODULES = {
     "bizhawk": (["formats/bizhawk/"], SHARED_FORMATS + ["fm2/", "io/", "text/"]),
     "bkm": (["formats/bkm/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/"]),
     "zip": (["zip/"], ["io/"]),
+    "rom": (["rom/"], ["io/", "text/", "zip/"]),
     "bk2": (["formats/bk2/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/", "zip/"]),
     "app": (["app/"], ["formats/outcome.h", "formats/movie_format.h",
                        "formats/bkm/bkm_format.h", "formats/bk2/bk2_format.h",
-                       "fm2/fm2_writer.h", "io/", "text/"]),
+                       "fm2/fm2_writer.h", "io/", "text/",
+                       "rom/rom_file.h", "rom/rom_image.h"]),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -48,7 +50,7 @@ def allowed(name, header):
 def main():
     root = sys.argv[1]
     crossings = []
-    for folder in ("app", "formats", "fm2", "io", "text", "zip"):
+    for folder in ("app", "formats", "fm2", "io", "text", "zip", "rom"):
         for base, _, files in os.walk(os.path.join(root, folder)):
             for file in sorted(files):
                 if not file.endswith((".h", ".cpp")):

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "zip/zlib_memory.h"
+
 namespace reelwright::zip {
 namespace {
 
@@ -167,12 +169,7 @@ EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry)
   error_ = archive.dataOffset(entry_, next_);
   if (error_ != ZipError::none || entry_.method == 0) return;
   input_.reset(new (std::nothrow) char[kInputChunk]);
-  // zlib's memory comes from operator new as every other allocation's does: its window is
-  // allocated at the first inflate, and memory short there is told as such.
-  stream_.zalloc = [](voidpf, uInt items, uInt size) -> voidpf {
-    return ::operator new (std::size_t{items} * size, std::nothrow);
-  };
-  stream_.zfree = [](voidpf, voidpf memory) { ::operator delete(memory); };
+  allocateFromOperatorNew(stream_);
   if (!input_) throw std::bad_alloc();
   // zlib is linked into the program, so its header and library are of one version, and the
   // arguments are fixed: memory is all that can fail here.

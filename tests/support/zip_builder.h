@@ -21,10 +21,11 @@ inline void putLittleEndian(std::string& bytes, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// `contents` as a raw deflate stream, as zip archives hold it.
-inline std::string deflated(const std::string& contents) {
+// `contents` as a raw deflate stream, as zip archives hold it, or with the window bits of
+// another wrapping (MAX_WBITS + 16: a gzip file).
+inline std::string deflated(const std::string& contents, int windowBits = -MAX_WBITS) {
   z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&stream, static_cast<uLong>(contents.size())), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data()));
   stream.avail_in = static_cast<uInt>(contents.size());

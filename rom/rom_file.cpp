@@ -1,0 +1,120 @@
+#include "rom/rom_file.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/random_access.h"
+#include "rom/rom_spans.h"
+#include "text/text_helpers.h"
+#include "zip/gzip_source.h"
+#include "zip/zip_archive.h"
+
+namespace reelwright::rom {
+namespace {
+
+enum class Packing { none, gzip, zip };
+
+constexpr std::string_view kGzipSignature = "\x1F\x8B";
+constexpr std::string_view kZipSignature = "PK";
+// The names both emulators take a zip archive's first ROM from; an NSF is music, with no
+// checksum of its own.
+constexpr std::array<std::string_view, 6> kRomNames = {".nes", ".fds",  ".nsf",
+                                                       ".unf", ".unif", ".nez"};
+constexpr std::string_view kMusicName = ".nsf";
+
+// The member of `archive` a ROM is loaded from, or null.
+const zip::ZipEntry* romMember(const zip::ZipArchive& archive) {
+  for (const zip::ZipEntry& entry : archive.entries()) {
+    const bool named = std::any_of(kRomNames.begin(), kRomNames.end(), [&](std::string_view name) {
+      return text::hasSuffixNoCase(entry.name, name);
+    });
+    if (named) return text::hasSuffixNoCase(entry.name, kMusicName) ? nullptr : &entry;
+  }
+  return nullptr;
+}
+
+// The bytes of the image in a ROM file, plain, gunzipped or inflated from its zip member.
+class FileBytes final : public RomBytes {
+ public:
+  FileBytes(std::istream& file, Packing packing, zip::ZipArchive* archive,
+            const zip::ZipEntry* member)
+      : file_(file), packing_(packing), archive_(archive), member_(member) {}
+
+  bool restart() override {
+    gzip_.reset();
+    entry_.reset();
+    plain_.reset();
+    if (packing_ == Packing::zip) return entry_.emplace(*archive_, *member_).ready();
+    file_.clear();
+    if (!file_.seekg(0)) return false;
+    plain_.emplace(file_);
+    if (packing_ == Packing::gzip) gzip_.emplace(*plain_);
+    return true;
+  }
+  bool zipped() const { return packing_ == Packing::zip; }
+  io::ReadResult read(char* bytes, std::size_t size) override {
+    if (entry_) return entry_->read(bytes, size);
+    if (gzip_) return gzip_->read(bytes, size);
+    return plain_->read(bytes, size);
+  }
+
+ private:
+  std::istream& file_;
+  Packing packing_;
+  zip::ZipArchive* archive_;
+  const zip::ZipEntry* member_;
+  std::optional<io::StreamSource> plain_;
+  std::optional<zip::GzipSource> gzip_;
+  std::optional<zip::EntrySource> entry_;
+};
+
+Packing packingOf(std::istream& file) {
+  char start[2] = {};
+  file.read(start, sizeof start);
+  const std::string_view signature(start, static_cast<std::size_t>(file.gcount()));
+  file.clear();
+  file.seekg(0);
+  if (signature == kGzipSignature) return Packing::gzip;
+  return signature == kZipSignature ? Packing::zip : Packing::none;
+}
+
+// Opens the ROM file's image for `use`, which is handed its bytes and returns a RomError.
+template <class Use>
+RomError withImage(std::istream& file, Use&& use) {
+  const Packing packing = packingOf(file);
+  if (packing != Packing::zip) {
+    FileBytes bytes(file, packing, nullptr, nullptr);
+    return use(bytes);
+  }
+  io::StreamRandomAccess access(file);
+  zip::ZipArchive archive(access);
+  if (archive.error() == zip::ZipError::readFailed) return RomError::readFailed;
+  const zip::ZipEntry* member =
+      archive.error() == zip::ZipError::none ? romMember(archive) : nullptr;
+  if (member == nullptr) return RomError::notImage;
+  FileBytes bytes(file, packing, &archive, member);
+  return use(bytes);
+}
+
+}  // namespace
+
+bool isRomFile(std::istream& file) {
+  // A zip archive is told by its member's name, as the emulators choose the member by it.
+  return withImage(file, [](FileBytes& bytes) {
+           if (bytes.zipped()) return RomError::none;
+           std::string start(kHeaderBytes, '\0');
+           if (!bytes.restart()) return RomError::readFailed;
+           const io::ReadResult got = bytes.read(start.data(), start.size());
+           start.resize(got.size);
+           return !got.failed && isRomImage(start) ? RomError::none : RomError::notImage;
+         }) == RomError::none;
+}
+
+RomError readRomFile(std::istream& file, RomHashes& hashes) {
+  return withImage(file, [&](RomBytes& bytes) { return hashRomImage(bytes, hashes); });
+}
+
+}  // namespace reelwright::rom

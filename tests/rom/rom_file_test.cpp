@@ -1,0 +1,78 @@
+#include "rom/rom_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "support/zip_builder.h"
+
+namespace reelwright::rom {
+namespace {
+
+using testing::ZipSpec;
+
+std::string image() {
+  std::string rom = "NES\x1A\x01\x01";
+  rom.resize(16, '\0');
+  for (int i = 0; i < 24 * 1024; ++i) rom.push_back(static_cast<char>(i * 13));
+  return rom;
+}
+
+std::string fceuxMd5Of(const std::string& file) {
+  std::istringstream stream(file);
+  RomHashes hashes;
+  EXPECT_EQ(readRomFile(stream, hashes), RomError::none);
+  return hashes.fceuxMd5;
+}
+
+// A ROM is read from a gzip file or a zip archive's first member named as a ROM, as from the
+// image itself, with the same checksum.
+TEST(RomFile, PackedAsTheEmulatorsLoadIt) {
+  const std::string plain = fceuxMd5Of(image());
+  ASSERT_EQ(plain.size(), 16U);
+  EXPECT_EQ(fceuxMd5Of(testing::deflated(image(), MAX_WBITS + 16)), plain);
+  EXPECT_EQ(fceuxMd5Of(testing::zipArchive(
+                {{"readme.txt", "hello"}, {"Game (U).NES", image(), 8}, {"other.nes", "NES\x1A"}})),
+            plain);
+}
+
+TEST(RomFile, WhichFilesAreRoms) {
+  const struct {
+    std::string name, file;
+    bool rom;
+    RomError read;
+  } cases[] = {
+      {"image", image(), true, RomError::none},
+      {"gzip of an image", testing::deflated(image(), MAX_WBITS + 16), true, RomError::none},
+      {"zip of an image", testing::zipArchive({{"game.nes", image()}}), true, RomError::none},
+      {"zip whose first ROM is music", testing::zipArchive({{"a.nsf", "NESM"}, {"b.nes", image()}}),
+       false, RomError::notImage},
+      {"zip named as a ROM, holding none", testing::zipArchive({{"game.nes", "text"}}), true,
+       RomError::notImage},
+      {"a BK2 movie", testing::zipArchive({{"Header.txt", "Platform NES"}, {"Input Log.txt", ""}}),
+       false, RomError::notImage},
+      {"a BKM movie", "MovieVersion BizHawk v0.0.1\n", false, RomError::notImage},
+      {"gzip of a text", testing::deflated("some text here, long enough", MAX_WBITS + 16), false,
+       RomError::notImage},
+      {"gzip cut short", testing::deflated(image(), MAX_WBITS + 16).substr(0, 200), true,
+       RomError::readFailed},
+      {"zip member damaged",
+       [] {
+         std::string zip = testing::zipArchive({{"game.nes", image()}});
+         zip[1000] = static_cast<char>(zip[1000] ^ 1);
+         return zip;
+       }(),
+       true, RomError::readFailed},
+  };
+  for (const auto& test : cases) {
+    std::istringstream stream(test.file);
+    EXPECT_EQ(isRomFile(stream), test.rom) << test.name;
+    std::istringstream again(test.file);
+    RomHashes hashes;
+    EXPECT_EQ(readRomFile(again, hashes), test.read) << test.name;
+  }
+}
+
+}  // namespace
+}  // namespace reelwright::rom
