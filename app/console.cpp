@@ -106,6 +106,8 @@ std::string outputPathInArguments(int argumentCount, const char* const* argument
   return arguments[2];
 }
 
+void echoRomPath(const std::string& path) { echoedPath("ROM file: ", path); }
+
 std::string obtainOutputPath(int argumentCount, const char* const* arguments) {
   if (argumentCount < 2) return promptedPath("Output file: ");
   return echoedPath("Output file: ", outputPathInArguments(argumentCount, arguments));

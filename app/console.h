@@ -40,4 +40,7 @@ std::string outputPathInArguments(int argumentCount, const char* const* argument
 // returns outputPathInArguments and echoes it after "Output file: ".
 std::string obtainOutputPath(int argumentCount, const char* const* arguments);
 
+// Echoes the path of a ROM file after "ROM file: ".
+void echoRomPath(const std::string& path);
+
 }  // namespace reelwright::app

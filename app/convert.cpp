@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/console.h"
 #include "app/messages.h"
 #include "app/platform.h"
 #include "formats/bk2/bk2_format.h"
@@ -25,7 +26,41 @@ using formats::Outcome;
 // signature and takes whatever is left.
 const formats::MovieFormat* const kFormats[] = {&bk2::bk2Format(), &bkm::bkmFormat()};
 
-void printWarning(formats::Warning warning) { std::cout << messageFor(warning); }
+// Prints each warning of a movie as it is found, but holds those found while it is prepared
+// until the ROM it is played with has been told.
+class WarningPrinter {
+ public:
+  void operator()(formats::Warning warning) {
+    if (holding_) {
+      held_.push_back(warning);
+    } else {
+      std::cout << messageFor(warning);
+    }
+  }
+  void release() {
+    holding_ = false;
+    for (const formats::Warning warning : held_) std::cout << messageFor(warning);
+    held_.clear();
+  }
+
+ private:
+  bool holding_ = true;
+  std::vector<formats::Warning> held_;
+};
+
+// Tells which of `roms` the movie is played with, and has the FM2 carry its checksum.
+formats::Refusal useRom(const std::vector<Rom>& roms, formats::PreparedMovie& movie) {
+  if (roms.empty()) return std::nullopt;
+  std::vector<std::string> hashes;
+  if (auto refused = movie.romHashes(hashes)) return refused;
+  const RomChoice choice = chooseRom(roms, hashes);
+  if (choice.rom != nullptr) {
+    echoRomPath(choice.rom->path);
+    movie.useRomChecksum(choice.rom->hashes.fceuxMd5);
+  }
+  if (choice.warning) std::cout << messageFor(*choice.warning);
+  return std::nullopt;
+}
 
 // Opens the output, converts `movie` into it and closes it. Closing the file is when a file
 // system may first report that the bytes could not be stored (a full disk, a network share):
@@ -51,7 +86,7 @@ void writeOutput(const std::string& outputPath, formats::PreparedMovie& movie,
 }  // namespace
 
 void convertFiles(const std::string& inputPath, const std::string& outputPath,
-                  Converted& converted) {
+                  const std::vector<Rom>& roms, Converted& converted) {
   // Binary mode on both sides: the translation splits lines itself and writes CR LF itself,
   // so the result is the same on every platform. A folder is left unopened: some systems open
   // it as a file that fails at the first read, but it is an input that can't be opened, as on
@@ -88,7 +123,12 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
   const formats::MovieFormat* const* format = kFormats;
   while (!(*format)->recognises(file)) ++format;
   std::unique_ptr<formats::PreparedMovie> movie;
-  if (auto refused = (*format)->prepare(file, printWarning, movie)) {
+  WarningPrinter warnings;
+  const formats::WarningHandler warn = [&warnings](formats::Warning w) { warnings(w); };
+  auto refused = (*format)->prepare(file, warn, movie);
+  if (!refused) refused = useRom(roms, *movie);
+  warnings.release();
+  if (refused) {
     converted.movie = *refused;
     return;
   }

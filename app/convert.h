@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/outcome.h"
+#include "app/roms.h"
 
 namespace reelwright::app {
 
@@ -15,7 +17,9 @@ namespace reelwright::app {
 // is refused before the output is opened; a BKM's output is created even when the movie can't
 // be opened, as it always has been. The outcome is put in `converted` (whose outputOpened is
 // set as soon as the output is opened, so that it holds even when std::bad_alloc is thrown).
+// With `roms`, the movie is played with the one chooseRom picks: "ROM file:" and its path are
+// printed, and the FM2 carries its checksum; a warning of the choice follows.
 void convertFiles(const std::string& inputPath, const std::string& outputPath,
-                  Converted& converted);
+                  const std::vector<Rom>& roms, Converted& converted);
 
 }  // namespace reelwright::app

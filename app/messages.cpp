@@ -82,6 +82,8 @@ constexpr FileMessage kFileMessages[] = {
     {FileOutcome::outputUnreadable,
      "Error: The output file exists and can't be read to see whether it is an FM2 movie. "
      "Choose another output file."},
+    {FileOutcome::cantOpenRom, "Error: Can't open ROM file."},
+    {FileOutcome::notARom, "Error: The ROM file is not an NES ROM image."},
 };
 
 template <class Table>
@@ -124,6 +126,16 @@ std::string_view messageFor(Warning warning) {
     case Warning::gamepadUnplugged:
       return "Warning: A gamepad of the movie presses buttons on an unplugged port; FM2 can't "
              "play them, so they are dropped.\n";
+  }
+  return {};
+}
+
+std::string_view messageFor(RomWarning warning) {
+  switch (warning) {
+    case RomWarning::notTheMovies:
+      return "Warning: The ROM file is not the one the movie was recorded with.\n";
+    case RomWarning::noneIsTheMovies:
+      return "Warning: None of the ROM files is the one the movie was recorded with.\n";
   }
   return {};
 }

@@ -18,5 +18,6 @@ void printMessage(std::ostream& console, const Converted& converted);
 
 // The message printed for `warning`, with its line end.
 std::string_view messageFor(formats::Warning warning);
+std::string_view messageFor(RomWarning warning);
 
 }  // namespace reelwright::app

@@ -15,6 +15,14 @@ enum class FileOutcome {
   outputIsInput,      // the output path names the movie itself: nothing was written
   outputIsOtherFile,  // the output exists and is not an FM2 movie: nothing was written
   outputUnreadable,   // the output exists and can't be read to tell: nothing was written
+  cantOpenRom,        // a ROM file given could not be opened or read: nothing was converted
+  notARom,            // a ROM file given holds no NES ROM image: nothing was converted
+};
+
+// What the front end warns of when a movie is to be played with a ROM given.
+enum class RomWarning {
+  notTheMovies,     // the one ROM given is not the one the movie names
+  noneIsTheMovies,  // of several ROMs given, none is the one the movie names
 };
 
 struct Converted {

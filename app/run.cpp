@@ -17,6 +17,7 @@
 #include "app/convert.h"
 #include "app/messages.h"
 #include "app/platform.h"
+#include "app/roms.h"
 #include "fm2/fm2_writer.h"
 #include "formats/outcome.h"
 
@@ -60,13 +61,13 @@ std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
 
 // Refuses an output that would destroy a file, or converts the movie.
 void convertGuarded(const std::string& inputPath, const std::string& outputPath,
-                    Converted& converted) {
+                    const std::vector<Rom>& roms, Converted& converted) {
   converted.file = namesSameFile(inputPath, outputPath) ? FileOutcome::outputIsInput
                                                         : checkExistingOutput(outputPath);
   if (converted.file) return;
   // What the console shows so far is shown before a long conversion starts.
   std::cout.flush();
-  convertFiles(inputPath, outputPath, converted);
+  convertFiles(inputPath, outputPath, roms, converted);
 }
 
 // What `convert` made of one movie, given where to put it; memory that can't be had for a
@@ -122,36 +123,51 @@ class HeldConsole {
 };
 
 // Obtains the paths and converts the one movie.
-bool convertAsAsked(int argumentCount, const char* const* arguments) {
+bool convertAsAsked(int argumentCount, const char* const* arguments,
+                    const std::vector<std::string>& romPaths) {
   return printed(converting([&](Converted& converted) {
     std::optional<HeldConsole> held;
     if (argumentCount < 2 && !standardOutputIsTerminal()) held.emplace();
     printBanner();
+    // The ROMs are read before any movie: a ROM refused converts none.
+    std::vector<Rom> roms;
+    if ((converted.file = readRoms(romPaths, roms))) return;
     const std::string inputPath = obtainInputPath(argumentCount, arguments);
     const std::string outputPath = obtainOutputPath(argumentCount, arguments);
     if (held) held->release(namesStandardOutput(outputPath));
-    convertGuarded(inputPath, outputPath, converted);
+    convertGuarded(inputPath, outputPath, roms, converted);
   }));
 }
 
 // Converts every argument as a movie, each into its own output by the one-path rule, one after
 // the other whatever became of the one before. True when every movie was written.
-bool convertEveryMovie(int argumentCount, const char* const* arguments) {
+bool convertEveryMovie(int argumentCount, const char* const* arguments,
+                       const std::vector<std::string>& romPaths) {
   printBanner();
+  std::vector<Rom> roms;
+  if (const auto refused = readRoms(romPaths, roms)) {
+    Converted converted;
+    converted.file = refused;
+    return printed(converted);
+  }
   int written = 0;
   for (int movie = 1; movie < argumentCount; ++movie) {
     const char* const single[] = {arguments[0], arguments[movie]};
     written += printed(converting([&](Converted& converted) {
       const std::string inputPath = obtainInputPath(2, single);
-      convertGuarded(inputPath, obtainOutputPath(2, single), converted);
+      convertGuarded(inputPath, obtainOutputPath(2, single), roms, converted);
     }));
   }
   std::cout << "Converted " << written << " of " << argumentCount - 1 << " movies.\n";
   return written == argumentCount - 1;
 }
 
-// Converts the one movie the arguments or the prompts name, or every movie dropped together.
-bool convertAsArgumentsSay(int argumentCount, const char* const* arguments) {
+// Converts the one movie the arguments or the prompts name, or every movie dropped together,
+// with the ROMs given.
+bool convertAsArgumentsSay(int allArguments, const char* const* givenArguments) {
+  const RunArguments run = takeRomArguments(allArguments, givenArguments);
+  const int argumentCount = static_cast<int>(run.positional.size());
+  const char* const* arguments = run.positional.data();
   const bool everyMovie = takesEveryArgumentAsMovie(argumentCount, arguments);
   // Where an output is standard output itself (`reelwright run.bkm /dev/stdout > run.fm2`, or a
   // pipe), the console text goes to standard error, so the output holds the FM2 alone.
@@ -161,8 +177,8 @@ bool convertAsArgumentsSay(int argumentCount, const char* const* arguments) {
     onStandardOutput = onStandardOutput || namesStandardOutput(outputPathInArguments(2, single));
   }
   if (onStandardOutput) consoleToStandardError();
-  return everyMovie ? convertEveryMovie(argumentCount, arguments)
-                    : convertAsAsked(argumentCount, arguments);
+  return everyMovie ? convertEveryMovie(argumentCount, arguments, run.roms)
+                    : convertAsAsked(argumentCount, arguments, run.roms);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/outcome.h"
 #include "io/block_shape.h"
@@ -33,6 +35,13 @@ class PreparedMovie {
   // Converts the movie into `output` in the blocks and threads of `shape`, and returns its
   // outcome.
   virtual Outcome convert(io::Sink& output, const io::BlockShape& shape) = 0;
+  // Puts in `hashes` the hex digits of each hash the movie names its ROM by, as its header
+  // gives them (none when it names none). Returns why the movie can't be read to find them, or
+  // nothing. May throw std::bad_alloc.
+  virtual Refusal romHashes(std::vector<std::string>& hashes) = 0;
+  // Has the FM2 carry `md5`, FCEUX's checksum of the ROM the movie is to be played with (16
+  // bytes), in place of the checksum the movie's own MD5 gives.
+  virtual void useRomChecksum(std::string md5) = 0;
 };
 
 class MovieFormat {

@@ -38,6 +38,11 @@ class PreparedBk2 final : public formats::PreparedMovie {
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
     return translateMovie(archive_, movie_, output, warn_, shape);
   }
+  formats::Refusal romHashes(std::vector<std::string>& hashes) override {
+    hashes = movie_.romHashes;
+    return std::nullopt;
+  }
+  void useRomChecksum(std::string md5) override { movie_.checksum = std::move(md5); }
 
  private:
   io::StreamRandomAccess file_;

@@ -172,6 +172,11 @@ void readHeaderValues(const std::map<std::string, std::string, std::less<>>& hea
   // Exactly as a BKM movie's MD5 row, warnings and all.
   if (header.contains("MD5"))
     movie.checksum = bizhawk::decodeChecksum(valueOf(header, "MD5"), warn);
+  for (const std::string_view key : {"SHA1", "MD5"}) {
+    if (std::string hash = valueOf(header, key); !hash.empty()) {
+      movie.romHashes.push_back(std::move(hash));
+    }
+  }
   if (const std::string author = valueOf(header, "Author"); !author.empty()) {
     movie.author = author;
   }

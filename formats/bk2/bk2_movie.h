@@ -25,6 +25,7 @@ struct Movie {
   bool pal = false;
   std::optional<std::string> romFilename;
   std::optional<std::string> checksum;  // the MD5 bytes, when the header has an MD5
+  std::vector<std::string> romHashes;   // the SHA1 and MD5 the header names the ROM by, as hex
   std::string guid;
   std::optional<std::string> author;
   std::vector<std::string> comments;   // the other comment lines, as they are

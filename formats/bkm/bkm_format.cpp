@@ -1,21 +1,68 @@
 #include "formats/bkm/bkm_format.h"
 
 #include "formats/bkm/translate_movie.h"
+#include "io/block_reader.h"
+#include "io/read_lines.h"
+#include "text/text_helpers.h"
 
 namespace reelwright::bkm {
 namespace {
 
+using formats::Outcome;
+
+// The key of the header row that names the ROM by its MD5.
+constexpr std::string_view kMd5Key = "MD5";
+
+// The value of the movie's first MD5 line, read from `input` to that line; a line too long for
+// the room before a block is no hash and is passed over. False when the movie can't be read.
+bool findFirstMd5(io::Source& input, std::vector<std::string>& hashes) {
+  io::BlockReader reader(input, {.readBytes = std::size_t{64} << 10, .threaded = false});
+  if (!reader.ready()) throw std::bad_alloc();
+  const io::ReadEnd end = io::readLines(
+      reader, kCtrlZ,
+      [&](std::string_view line) {
+        if (!text::startsWithNoCase(kMd5Key, line)) return true;
+        hashes.emplace_back(text::valueAfterKey(kMd5Key, line));
+        return false;
+      },
+      [](std::string_view) { return true; }, [](std::string_view, bool) { return true; });
+  return end != io::ReadEnd::readError;
+}
+
 class PreparedBkm final : public formats::PreparedMovie {
  public:
   PreparedBkm(formats::MovieFile& file, const formats::WarningHandler& warn)
-      : source_(file.stream, file.start), warn_(warn) {}
-  formats::Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
-    return translateMovie(source_, output, warn_, shape);
+      : file_(file.stream),
+        start_(file.start),
+        regularFile_(file.regularFile),
+        source_(file.stream, file.start),
+        warn_(warn) {}
+  Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
+    return translateMovie(source_, output, warn_, shape, romChecksum_);
   }
+  // A BKM names its ROM in a header line that any line may precede: the movie is read through
+  // to its first MD5 line, then from where the conversion starts again. A pipe can't be read
+  // twice: its movie names no ROM.
+  formats::Refusal romHashes(std::vector<std::string>& hashes) override {
+    hashes.clear();
+    if (!regularFile_) return std::nullopt;
+    io::StreamSource first(file_, start_);
+    const bool read = findFirstMd5(first, hashes);
+    file_.clear();
+    if (!read || !file_.seekg(static_cast<std::streamoff>(start_.size()))) {
+      return formats::Result{Outcome::readFailed};
+    }
+    return std::nullopt;
+  }
+  void useRomChecksum(std::string md5) override { romChecksum_ = std::move(md5); }
 
  private:
+  std::istream& file_;
+  std::string_view start_;  // the first bytes, read before the format was known
+  bool regularFile_;
   io::StreamSource source_;  // the first bytes again, then the rest of the stream
   formats::WarningHandler warn_;
+  std::optional<std::string> romChecksum_;
 };
 
 class BkmFormat final : public formats::MovieFormat {

@@ -93,9 +93,12 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
     case Action::rename:
       output.writeKeyLine(row->fm2Key, value());
       break;
-    case Action::checksum:
-      output.writeChecksumLine(bizhawk::decodeChecksum(value(), state.warn));
+    case Action::checksum: {
+      // Decoded even when the ROM's checksum is written, so that a bad one is still told.
+      const std::string md5 = bizhawk::decodeChecksum(value(), state.warn);
+      if (!state.checksumGiven) output.writeChecksumLine(md5);
       break;
+    }
     case Action::flag:
     case Action::fourScore: {
       const bool on = value() == "True";

@@ -28,7 +28,8 @@ struct HeaderState {
   int gamepadCount;                       // gamepads on a frame line: a FourScore row sets it
   std::optional<formats::Outcome> ended;  // set by a row that rejects the movie
   const formats::WarningHandler& warn;    // told of a checksum that can't be decoded
-  bool lineIsLong = false;  // the line being translated is longer than the room before a block
+  bool checksumGiven = false;  // the ROM's checksum was written: an MD5 row writes nothing
+  bool lineIsLong = false;     // the line being translated is longer than the room before a block
 };
 
 // Translates one line that is not a frame line by the key table. Returns false to stop: at a

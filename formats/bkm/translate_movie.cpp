@@ -21,10 +21,6 @@ using formats::Outcome;
 static_assert(io::kShortestLineRoom >= kLongestKey);
 static_assert(io::kShortestLineRoom >= kLongestFrameLine);
 
-// A Ctrl-Z byte (1A hex) ends a BKM movie as if the file ended there, as it ends the text files
-// of old DOS and Windows programs.
-constexpr char kCtrlZ = '\x1A';
-
 bool isFrameLine(std::string_view line) { return line.size() > 1 && line[0] == '|'; }
 
 // Translates the next piece of a long line taken in pieces.
@@ -87,9 +83,14 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
 // would only add the copies of every block between processors).
 class BkmTranslation final : public formats::MovieTranslation {
  public:
-  BkmTranslation(io::Source& input, const formats::WarningHandler& warn)
+  BkmTranslation(io::Source& input, const formats::WarningHandler& warn,
+                 const std::optional<std::string>& romChecksum)
       : input_(input),
-        state_{.gamepadCount = kStandardGamepads, .ended = std::nullopt, .warn = warn} {}
+        romChecksum_(romChecksum),
+        state_{.gamepadCount = kStandardGamepads,
+               .ended = std::nullopt,
+               .warn = warn,
+               .checksumGiven = romChecksum.has_value()} {}
 
   io::Source& source() override { return input_; }
   formats::Overlap overlap() const override { return formats::Overlap::writeBehind; }
@@ -98,6 +99,7 @@ class BkmTranslation final : public formats::MovieTranslation {
     output.writeLine(fm2::kFm2FirstLine);
     output.writeFlagLine(fm2::Key::port0, true);
     output.writeFlagLine(fm2::Key::port1, true);
+    if (romChecksum_) output.writeChecksumLine(*romChecksum_);
     return translateLines(reader, output, state_);
   }
   std::optional<Outcome> stopped() const override { return state_.ended; }
@@ -109,14 +111,15 @@ class BkmTranslation final : public formats::MovieTranslation {
 
  private:
   io::Source& input_;
+  const std::optional<std::string>& romChecksum_;
   HeaderState state_;
 };
 
 }  // namespace
 
 Outcome translateMovie(io::Source& input, io::Sink& output, const formats::WarningHandler& warn,
-                       const io::BlockShape& shape) {
-  BkmTranslation movie(input, warn);
+                       const io::BlockShape& shape, const std::optional<std::string>& romChecksum) {
+  BkmTranslation movie(input, warn, romChecksum);
   return formats::convertMovie(movie, output, shape);
 }
 

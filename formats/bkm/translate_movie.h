@@ -1,11 +1,18 @@
 // The translation of a whole BKM movie into an FM2 movie.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "formats/outcome.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
 
 namespace reelwright::bkm {
+
+// A Ctrl-Z byte (1A hex) ends a BKM movie as if the file ended there, as it ends the text files
+// of old DOS and Windows programs.
+inline constexpr char kCtrlZ = '\x1A';
 
 // Reads the BKM movie from `input` line by line and writes the FM2 movie to `output`: the three
 // FM2 header lines, then each line translated by the header key table, as a frame line, as a
@@ -16,11 +23,15 @@ namespace reelwright::bkm {
 // output is incomplete; running out of memory throws nothing out of it. A checksum that can't be
 // decoded is reported to `warn` and the translation goes on. The output is the caller's to close.
 //
+// With `romChecksum` (FCEUX's checksum of the ROM the movie is to be played with), the FM2
+// carries it right after its first three lines, and the movie's MD5 lines write nothing.
+//
 // A movie longer than one read is read ahead and its FM2 written behind by threads of their own,
 // when the process may run on more than one processor; the outcome and the bytes written are the
 // same. Tests and benchmarks choose the blocks and threads of either form with `shape`.
 [[nodiscard]] formats::Outcome translateMovie(io::Source& input, io::Sink& output,
                                               const formats::WarningHandler& warn,
-                                              const io::BlockShape& shape = {});
+                                              const io::BlockShape& shape = {},
+                                              const std::optional<std::string>& romChecksum = {});
 
 }  // namespace reelwright::bkm

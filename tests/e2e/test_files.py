@@ -140,12 +140,13 @@ class Files(support.Folder):
 
     def test_existing_output(self):
         # Replaced only when it is empty or an FM2: a second movie dropped with the first, a
-        # ROM or any other file named by mistake stays as it was, and nothing is written.
-        rom = b"NES\x1a\x02\x01\x01\x00" + bytes(range(256)) * 64
+        # zip archive that holds no ROM or any other file named by mistake stays as it was, and
+        # nothing is written. (A ROM named there is a ROM: the ROM suite.)
+        archive = b"PK\x05\x06" + bytes(18)
         device = "NUL" if OPTIONS.windows else "/dev/null"
         cases = [
             ("a movie by another name", "other.txt", fixture("fourscore.bkm"), NOT_AN_FM2),
-            ("a ROM", "game.nes", rom, NOT_AN_FM2),
+            ("a zip archive", "photos.zip", archive, NOT_AN_FM2),
             ("a text that is not an FM2", "notes.txt", b"version 2\r\n", NOT_AN_FM2),
             ("shorter than an FM2's start", "short.fm2", b"versi", NOT_AN_FM2),
             ("an earlier FM2", "old.fm2", fixture("fourscore.fm2"), SUCCESS),

@@ -1,0 +1,107 @@
+#include "app/roms.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "app/console.h"
+#include "app/platform.h"
+#include "rom/rom_file.h"
+#include "text/checksum.h"
+#include "text/text_helpers.h"
+
+namespace reelwright::app {
+namespace {
+
+constexpr std::string_view kRomOption = "--rom";
+constexpr std::string_view kRomOptionWithPath = "--rom=";
+// A zip archive of these names is a movie: a BK2 holds no ROM, and its directory need not be
+// read to tell.
+constexpr std::array<std::string_view, 2> kArchiveMovieNames = {".bk2", ".tasproj"};
+
+bool namedAsArchiveMovie(std::string_view path) {
+  return std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
+                     [&](std::string_view name) { return text::hasSuffixNoCase(path, name); });
+}
+
+// Whether `path` names a regular file that holds a ROM.
+bool namesRomFile(const std::string& path) {
+  const std::filesystem::path file = pathFromText(path);
+  std::error_code error;
+  if (namedAsArchiveMovie(path) || !std::filesystem::is_regular_file(file, error)) return false;
+  std::ifstream stream(file, std::ios::binary);
+  return stream.is_open() && rom::isRomFile(stream);
+}
+
+}  // namespace
+
+RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
+  RunArguments run;
+  run.positional.push_back(argumentCount > 0 ? arguments[0] : "");
+  int first = 1;
+  const std::string_view option = argumentCount > 1 ? arguments[1] : "";
+  if (option == kRomOption) {
+    run.roms.emplace_back(argumentCount > 2 ? arguments[2] : "");
+    first = 3;
+  } else if (option.starts_with(kRomOptionWithPath)) {
+    run.roms.emplace_back(option.substr(kRomOptionWithPath.size()));
+    first = 2;
+  }
+  const bool dropped = argumentCount - first >= 2;
+  for (int i = first; i < argumentCount; ++i) {
+    if (dropped && namesRomFile(arguments[i])) {
+      run.roms.emplace_back(arguments[i]);
+    } else {
+      run.positional.push_back(arguments[i]);
+    }
+  }
+  return run;
+}
+
+std::optional<FileOutcome> readRoms(const std::vector<std::string>& paths, std::vector<Rom>& roms) {
+  for (const std::string& path : paths) {
+    std::ifstream stream;
+    std::error_code error;
+    // A folder is a ROM that can't be opened, on every system.
+    if (!std::filesystem::is_directory(pathFromText(path), error)) {
+      stream.open(pathFromText(path), std::ios::binary);
+    }
+    Rom rom{.path = path, .hashes = {}};
+    const rom::RomError read =
+        stream.is_open() ? rom::readRomFile(stream, rom.hashes) : rom::RomError::readFailed;
+    if (read != rom::RomError::none) {
+      echoRomPath(path);
+      return read == rom::RomError::notImage ? FileOutcome::notARom : FileOutcome::cantOpenRom;
+    }
+    roms.push_back(std::move(rom));
+  }
+  return std::nullopt;
+}
+
+RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes) {
+  // A hash that is not hex digits names no ROM (its own warning tells of it).
+  std::vector<std::string_view> hashes;
+  for (const std::string& hash : movieHashes) {
+    const std::string_view digits = text::trimWhitespace(hash);
+    const text::HexBytes bytes = text::hexToBytes(digits);
+    if (bytes.error == text::HexError::none && !bytes.bytes.empty()) hashes.push_back(digits);
+  }
+  const auto named = [&](const Rom& rom) {
+    return std::any_of(hashes.begin(), hashes.end(),
+                       [&](std::string_view hash) { return rom::isKnownBy(rom.hashes, hash); });
+  };
+  if (roms.size() == 1) {
+    const bool other = !hashes.empty() && !named(roms.front());
+    return {.rom = &roms.front(),
+            .warning = other ? std::optional(RomWarning::notTheMovies) : std::nullopt};
+  }
+  const auto found = std::find_if(roms.begin(), roms.end(), named);
+  if (found != roms.end()) return {.rom = &*found, .warning = std::nullopt};
+  if (hashes.empty() || roms.empty()) return {};
+  return {.rom = nullptr, .warning = RomWarning::noneIsTheMovies};
+}
+
+}  // namespace reelwright::app
