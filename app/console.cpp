@@ -28,13 +28,20 @@ constexpr const char* kUsage =
     "                                    second is an existing .bk2, .tasproj or .bkm file\n"
     "  reelwright --help | -h | --version\n"
     "\n"
+    "Giving the ROM (the FM2 then carries FCEUX's checksum of it):\n"
+    "  reelwright --rom GAME.nes MOVIE [OUTPUT.fm2]   or  --rom=GAME.nes, first only\n"
+    "  reelwright --rom GAME.nes MOVIE MOVIE...\n"
+    "  reelwright MOVIE... GAME.nes...   of two or more arguments, each NES ROM image (or a\n"
+    "                                    .zip or gzip of one) is a ROM; each movie takes the\n"
+    "                                    one its header names, or the only one given\n"
+    "\n"
     "A movie dropped on the program is converted as with one path. An existing output file\n"
     "is replaced only when it is empty or an FM2 movie. When the output is standard output\n"
     "itself, the console text goes to standard error. At the end the program waits for a\n"
     "key press, except when its input is redirected, as it is in scripts.\n"
     "\n"
     "Exit status: 0 when the output file was written successfully (warnings about the ROM\n"
-    "checksum included), 1 for every other outcome.\n"
+    "or its checksum included), 1 for every other outcome.\n"
     "Every message and what to do about it: the table \"Console messages\" in the README.\n";
 
 // The names of the movies the tool converts.

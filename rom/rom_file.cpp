@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,21 +44,23 @@ class FileBytes final : public RomBytes {
       : file_(file), packing_(packing), archive_(archive), member_(member) {}
 
   bool restart() override {
-    gzip_.reset();
-    entry_.reset();
+    unpacked_.reset();
     plain_.reset();
-    if (packing_ == Packing::zip) return entry_.emplace(*archive_, *member_).ready();
+    if (packing_ == Packing::zip) {
+      auto entry = std::make_unique<zip::EntrySource>(*archive_, *member_);
+      const bool ready = entry->ready();
+      unpacked_ = std::move(entry);
+      return ready;
+    }
     file_.clear();
     if (!file_.seekg(0)) return false;
-    plain_.emplace(file_);
-    if (packing_ == Packing::gzip) gzip_.emplace(*plain_);
+    plain_ = std::make_unique<io::StreamSource>(file_);
+    if (packing_ == Packing::gzip) unpacked_ = std::make_unique<zip::GzipSource>(*plain_);
     return true;
   }
   bool zipped() const { return packing_ == Packing::zip; }
   io::ReadResult read(char* bytes, std::size_t size) override {
-    if (entry_) return entry_->read(bytes, size);
-    if (gzip_) return gzip_->read(bytes, size);
-    return plain_->read(bytes, size);
+    return unpacked_ ? unpacked_->read(bytes, size) : plain_->read(bytes, size);
   }
 
  private:
@@ -66,9 +68,8 @@ class FileBytes final : public RomBytes {
   Packing packing_;
   zip::ZipArchive* archive_;
   const zip::ZipEntry* member_;
-  std::optional<io::StreamSource> plain_;
-  std::optional<zip::GzipSource> gzip_;
-  std::optional<zip::EntrySource> entry_;
+  std::unique_ptr<io::StreamSource> plain_;  // the file's own bytes
+  std::unique_ptr<io::Source> unpacked_;     // a gzip stream over them, or a zip member
 };
 
 Packing packingOf(std::istream& file) {

@@ -142,6 +142,29 @@ class Folder(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
+    def run_rows(self, rows):
+        """Each row (name, files, arguments, console, outputs, status) in a folder of its own:
+        the files put there, the tool run with the arguments, its console after the banner and
+        its status checked, each output as given (None: not there), and every file put there
+        that is not an output left as it was."""
+        for name, files, arguments, console, outputs, status in rows:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.folder)
+                for file, data in files.items():
+                    with open(os.path.join(folder, file), "wb") as f:
+                        f.write(data)
+                run = run_tool(folder, arguments)
+                self.assertEqual(run.console, BANNER + console)
+                self.assertEqual(run.status, status)
+                for file, data in list(outputs.items()) + list(files.items()):
+                    path = os.path.join(folder, file)
+                    expected = outputs.get(file, data)
+                    if expected is None:
+                        self.assertFalse(os.path.exists(path), file)
+                        continue
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), expected, file)
+
     def assert_run(self, run, console, status=None):
         """The console text exactly, and the exit status that goes with its outcome."""
         self.assertEqual(run.console, console)

@@ -61,21 +61,7 @@ class ManyMovies(support.Folder):
              "Input file: a.bkm\nOutput file: new.bkm\n" + SUCCESS,
              {"new.bkm": fixture("typical.fm2")}, 0),
         ]
-        for name, files, arguments, console, outputs, status in rows:
-            with self.subTest(name):
-                folder = tempfile.mkdtemp(dir=self.folder)
-                for file, data in files.items():
-                    with open(os.path.join(folder, file), "wb") as f:
-                        f.write(data)
-                run = run_tool(folder, arguments)
-                self.assertEqual(run.console, BANNER + console)
-                self.assertEqual(run.status, status)
-                for file, data in outputs.items():
-                    with open(os.path.join(folder, file), "rb") as f:
-                        self.assertEqual(f.read(), data, file)
-                for file, data in files.items():
-                    with open(os.path.join(folder, file), "rb") as f:
-                        self.assertEqual(f.read(), outputs.get(file, data), file)
+        self.run_rows(rows)
 
     def test_a_thousand_movies_dropped(self):
         count = 300 if OPTIONS.windows else 1000  # Windows' command line holds 32,767 characters

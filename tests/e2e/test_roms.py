@@ -108,28 +108,6 @@ def converted(movie, output, rom=None, warning=""):
 
 
 class Roms(support.Folder):
-    def run_rows(self, rows):
-        for name, files, arguments, console, outputs, status in rows:
-            with self.subTest(name):
-                folder = tempfile.mkdtemp(dir=self.folder)
-                for file, data in files.items():
-                    with open(os.path.join(folder, file), "wb") as f:
-                        f.write(data)
-                run = run_tool(folder, arguments)
-                self.assertEqual(run.console, BANNER + console)
-                self.assertEqual(run.status, status)
-                for file, data in outputs.items():
-                    path = os.path.join(folder, file)
-                    if data is None:
-                        self.assertFalse(os.path.exists(path), file)
-                        continue
-                    with open(path, "rb") as f:
-                        self.assertEqual(f.read(), data, file)
-                # The movies and the ROMs stay as they were.
-                for file, data in files.items():
-                    with open(os.path.join(folder, file), "rb") as f:
-                        self.assertEqual(f.read(), data, file)
-
     def test_giving_the_rom(self):
         rows = [
             ("--rom and two paths", {"game.nes": GAME, "run.bkm": BKM_MATCHED},
@@ -256,6 +234,16 @@ class Roms(support.Folder):
         self.assertEqual(run.console, BANNER + "Input file: Output file: ROM file: game.nes\n"
                          + SUCCESS)
         self.assertEqual(self.read("out.fm2"), bkm_fm2_with(BKM_FM2, GAME_MD5))
+
+    @posix_only
+    def test_a_bkm_from_a_pipe_names_no_rom(self):
+        # A pipe can't be read twice: the movie's MD5 line is not looked for, so the one ROM
+        # given is used without a warning, though the movie names another.
+        self.put("other.nes", OTHER)
+        run = run_tool(self.folder, ["--rom", "other.nes", "/dev/stdin", "out.fm2"],
+                       keyboard=BKM_MATCHED)
+        self.assertEqual(run.console, BANNER + converted("/dev/stdin", "out.fm2", "other.nes"))
+        self.assertEqual(self.read("out.fm2"), bkm_fm2_with(BKM_FM2, OTHER_MD5))
 
 
 if __name__ == "__main__":
