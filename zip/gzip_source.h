@@ -1,12 +1,12 @@
 // The bytes of a gzip file, inflated as they are read: a ROM is often kept gzipped.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "io/byte_stream.h"
+#include "zip/inflate.h"
 
 namespace reelwright::zip {
 
@@ -15,21 +15,17 @@ namespace reelwright::zip {
 // (damaged() then tells the last three apart from a failed read).
 class GzipSource final : public io::Source {
  public:
-  // Throws std::bad_alloc when its buffer can't be had.
-  explicit GzipSource(io::Source& compressed);
-  ~GzipSource() override;
-  GzipSource(const GzipSource&) = delete;
-  GzipSource& operator=(const GzipSource&) = delete;
+  // Throws std::bad_alloc when the memory to inflate can't be had.
+  explicit GzipSource(io::Source& compressed, Engine engine = defaultEngine());
 
   io::ReadResult read(char* bytes, std::size_t size) override;
   bool damaged() const { return damaged_; }
 
  private:
-  bool refill();
-
   io::Source& compressed_;
-  z_stream stream_{};
+  Inflater inflater_;
   std::unique_ptr<char[]> input_;
+  std::span<const char> pending_;  // compressed bytes read and not inflated yet
   bool inputEnded_ = false;
   bool ended_ = false;
   bool failed_ = false;

@@ -8,8 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "zip/zlib_memory.h"
-
 namespace reelwright::zip {
 namespace {
 
@@ -163,25 +161,15 @@ ZipError ZipArchive::readWhole(const ZipEntry& entry, std::size_t limit, std::st
   return ZipError::none;
 }
 
-EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry)
-    : file_(archive.file()), entry_(entry), remaining_(entry.compressedSize) {
-  crc_ = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
+EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry, Engine engine)
+    : file_(archive.file()), entry_(entry), engine_(engine), remaining_(entry.compressedSize) {
   error_ = archive.dataOffset(entry_, next_);
   if (error_ != ZipError::none || entry_.method == 0) return;
-  input_.reset(new (std::nothrow) char[kInputChunk]);
-  allocateFromOperatorNew(stream_);
-  if (!input_) throw std::bad_alloc();
-  // zlib is linked into the program, so its header and library are of one version, and the
-  // arguments are fixed: memory is all that can fail here.
-  const int status = inflateInit2(&stream_, -MAX_WBITS);
-  assert(status == Z_OK || status == Z_MEM_ERROR);
-  if (status != Z_OK) throw std::bad_alloc();
-  inflating_ = true;
+  input_ = std::make_unique<char[]>(kInputChunk);
+  inflater_ = std::make_unique<Inflater>(Wrapping::raw, engine);
 }
 
-EntrySource::~EntrySource() {
-  if (inflating_) inflateEnd(&stream_);
-}
+EntrySource::~EntrySource() = default;
 
 std::size_t EntrySource::readStored(char* bytes, std::size_t size) {
   const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining_));
@@ -191,15 +179,15 @@ std::size_t EntrySource::readStored(char* bytes, std::size_t size) {
   }
   next_ += count;
   remaining_ -= count;
+  crc_ = crc32(crc_, std::string_view(bytes, count), engine_);
   if (remaining_ == 0) ended_ = true;
   return count;
 }
 
 std::size_t EntrySource::readDeflated(char* bytes, std::size_t size) {
-  stream_.next_out = reinterpret_cast<Bytef*>(bytes);
   std::size_t filled = 0;
   while (filled < size && !ended_) {
-    if (stream_.avail_in == 0 && remaining_ > 0) {
+    if (pending_.empty() && remaining_ > 0) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, remaining_));
       if (!file_.readAt(next_, input_.get(), count)) {
         error_ = ZipError::readFailed;
@@ -207,20 +195,19 @@ std::size_t EntrySource::readDeflated(char* bytes, std::size_t size) {
       }
       next_ += count;
       remaining_ -= count;
-      stream_.next_in = reinterpret_cast<Bytef*>(input_.get());
-      stream_.avail_in = static_cast<uInt>(count);
+      pending_ = std::span<const char>(input_.get(), count);
     }
-    const std::size_t room = std::min<std::size_t>(size - filled, std::numeric_limits<uInt>::max());
-    stream_.avail_out = static_cast<uInt>(room);
-    const int status = inflate(&stream_, Z_NO_FLUSH);
-    filled += room - stream_.avail_out;
-    if (status == Z_STREAM_END) {
+    const Inflater::Step step = inflater_->inflate(pending_, {bytes + filled, size - filled});
+    pending_ = pending_.subspan(step.taken);
+    filled += step.given;
+    if (step.status == Inflater::Status::ended) {
       ended_ = true;
-    } else if (status == Z_MEM_ERROR) {
+      crc_ = inflater_->crc();
+    } else if (step.status == Inflater::Status::outOfMemory) {
       error_ = ZipError::outOfMemory;
       return 0;
-    } else if (status != Z_OK ||
-               (stream_.avail_in == 0 && remaining_ == 0 && stream_.avail_out != 0)) {
+    } else if (step.status == Inflater::Status::damaged ||
+               (pending_.empty() && remaining_ == 0 && filled < size)) {
       // A broken stream, or one that the compressed bytes end in the middle of.
       error_ = ZipError::damaged;
       return 0;
@@ -237,10 +224,9 @@ bool EntrySource::finished() {
 io::ReadResult EntrySource::read(char* bytes, std::size_t size) {
   if (error_ != ZipError::none) return {.size = 0, .ended = true, .failed = true};
   if (ended_) return {.size = 0, .ended = true};
-  const std::size_t got = inflating_ ? readDeflated(bytes, size) : readStored(bytes, size);
+  const std::size_t got = inflater_ ? readDeflated(bytes, size) : readStored(bytes, size);
   if (error_ != ZipError::none) return {.size = 0, .ended = true, .failed = true};
   produced_ += got;
-  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes), got));
   if (produced_ > entry_.size) error_ = ZipError::damaged;
   if (ended_ && !finished()) return {.size = 0, .ended = true, .failed = true};
   if (error_ != ZipError::none) return {.size = 0, .ended = true, .failed = true};

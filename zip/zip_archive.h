@@ -2,17 +2,17 @@
 // deflated entries, whole or streamed, each checked against its CRC-32.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/byte_stream.h"
 #include "io/random_access.h"
+#include "zip/inflate.h"
 
 namespace reelwright::zip {
 
@@ -70,7 +70,8 @@ class ZipArchive {
 // deflate stream, a wrong size or CRC-32, found at its end), and damaged() then says so.
 class EntrySource final : public io::Source {
  public:
-  EntrySource(ZipArchive& archive, const ZipEntry& entry);
+  // Throws std::bad_alloc when the memory to inflate can't be had.
+  EntrySource(ZipArchive& archive, const ZipEntry& entry, Engine engine = defaultEngine());
   ~EntrySource() override;
   EntrySource(const EntrySource&) = delete;
   EntrySource& operator=(const EntrySource&) = delete;
@@ -88,14 +89,15 @@ class EntrySource final : public io::Source {
 
   io::RandomAccess& file_;
   ZipEntry entry_;
+  Engine engine_;
   std::uint64_t next_ = 0;       // offset of the next compressed byte to read
   std::uint64_t remaining_ = 0;  // compressed bytes not yet read
   std::uint64_t produced_ = 0;   // bytes handed out
-  std::uint32_t crc_ = 0;
+  std::uint32_t crc_ = 0;        // of a stored entry's bytes
   bool ended_ = false;
-  bool inflating_ = false;
-  z_stream stream_{};
-  std::unique_ptr<char[]> input_;  // compressed bytes read ahead of inflating
+  std::unique_ptr<Inflater> inflater_;  // of a deflated entry
+  std::unique_ptr<char[]> input_;       // compressed bytes read ahead of inflating
+  std::span<const char> pending_;       // those not inflated yet
   ZipError error_ = ZipError::none;
 };
 

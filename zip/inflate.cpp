@@ -1,0 +1,110 @@
+#include "zip/inflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "zip/inflate_isal.h"
+#include "zip/zlib_memory.h"
+
+namespace reelwright::zip {
+namespace {
+
+// zlib's window bits: the largest window, raw or with a gzip wrapper alone.
+constexpr int kRawDeflate = -MAX_WBITS;
+constexpr int kGzipOnly = MAX_WBITS + 16;
+
+// The most bytes one zlib call is handed, its counts being 32 bits wide.
+std::size_t zlibCount(std::size_t size) {
+  return std::min<std::size_t>(size, std::numeric_limits<uInt>::max());
+}
+
+#ifdef REELWRIGHT_HAVE_ISAL
+constexpr Engine kEngines[] = {Engine::isal, Engine::zlib};
+#else
+constexpr Engine kEngines[] = {Engine::zlib};
+#endif
+
+}  // namespace
+
+struct Inflater::State {
+  Engine engine;
+  z_stream zlib{};
+  std::uint32_t crc = 0;  // zlib's: of the bytes inflated so far
+  IsalInflate isal;
+};
+
+std::span<const Engine> engines() { return kEngines; }
+
+Engine defaultEngine() {
+  static const Engine engine = [] {
+    const char* const chosen = std::getenv("REELWRIGHT_INFLATE");
+    return chosen != nullptr && std::string_view(chosen) == "zlib" ? Engine::zlib : kEngines[0];
+  }();
+  return engine;
+}
+
+Inflater::Inflater(Wrapping wrapping, Engine engine) : state_(std::make_unique<State>()) {
+  state_->engine = engine;
+  if (engine == Engine::isal) {
+    state_->isal.start(wrapping == Wrapping::gzip);
+    return;
+  }
+  allocateFromOperatorNew(state_->zlib);
+  // zlib is linked into the program, so its header and library are of one version, and the
+  // arguments are fixed: memory is all that can fail here.
+  const int status =
+      inflateInit2(&state_->zlib, wrapping == Wrapping::gzip ? kGzipOnly : kRawDeflate);
+  assert(status == Z_OK || status == Z_MEM_ERROR);
+  if (status != Z_OK) throw std::bad_alloc();
+}
+
+Inflater::~Inflater() {
+  if (state_->engine == Engine::zlib) inflateEnd(&state_->zlib);
+}
+
+Inflater::Step Inflater::inflate(std::span<const char> input, std::span<char> output) {
+  if (state_->engine == Engine::isal) {
+    const IsalInflate::Step step = state_->isal.inflate(input, output);
+    return {.taken = step.taken,
+            .given = step.given,
+            .status = step.damaged ? Status::damaged
+                      : step.ended ? Status::ended
+                                   : Status::more};
+  }
+  z_stream& zlib = state_->zlib;
+  zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  zlib.avail_in = static_cast<uInt>(zlibCount(input.size()));
+  zlib.next_out = reinterpret_cast<Bytef*>(output.data());
+  zlib.avail_out = static_cast<uInt>(zlibCount(output.size()));
+  const uInt offered = zlib.avail_in, room = zlib.avail_out;
+  const int status = ::inflate(&zlib, Z_NO_FLUSH);
+  Step step{.taken = offered - zlib.avail_in, .given = room - zlib.avail_out};
+  state_->crc = static_cast<std::uint32_t>(
+      crc32_z(state_->crc, reinterpret_cast<const Bytef*>(output.data()), step.given));
+  if (status == Z_STREAM_END) {
+    step.status = Status::ended;
+  } else if (status == Z_MEM_ERROR) {
+    step.status = Status::outOfMemory;
+  } else if (status != Z_OK && status != Z_BUF_ERROR) {
+    step.status = Status::damaged;
+  }
+  return step;
+}
+
+std::uint32_t Inflater::crc() const {
+  return state_->engine == Engine::isal ? state_->isal.crc() : state_->crc;
+}
+
+std::uint32_t crc32(std::uint32_t crc, std::string_view bytes, Engine engine) {
+  if (engine == Engine::isal) return IsalInflate::crc32(crc, bytes);
+  return static_cast<std::uint32_t>(
+      crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace reelwright::zip
