@@ -90,6 +90,23 @@ struct ByteMap {
   alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> flip{};
 };
 
+// The bytes of a block of 16 that must be what they are: byte i is `expected[i]` unless
+// `ignored[i]` is FF hex.
+struct ByteCheck {
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> expected{};
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> ignored{};
+};
+
+// True when one of the 16 bytes at `bytes` is not what `check` says.
+inline bool unlikeScalar(const char* bytes, const ByteCheck& check) {
+  for (std::size_t i = 0; i < kMapBlock; ++i) {
+    if (check.ignored[i] == 0 && static_cast<std::uint8_t>(bytes[i]) != check.expected[i]) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Writes the 16 bytes that `map` makes of the 16 at `in` to `out`.
 inline void mapBytesScalar(const char* in, char* out, const ByteMap& map) {
   for (std::size_t i = 0; i < kMapBlock; ++i) {
@@ -123,6 +140,29 @@ inline bool anyControlVector(const char* a, const char* b, const char* c) {
   const __m128i least = _mm_min_epu8(_mm_min_epu8(load16(a), load16(b)), load16(c));
   const __m128i printable = _mm_cmpgt_epi8(least, _mm_set1_epi8(kFirstPrintable - 1));
   return _mm_movemask_epi8(printable) != 0xFFFF;
+}
+
+// anyControlVector (over `a` and `b` alone unless kThree), or one of the 16 bytes at `a` (with
+// kChecks 2, or at `b`) not what its check says, in one test.
+template <int kChecks, bool kThree>
+inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c,
+                                     const ByteCheck& checkA, const ByteCheck& checkB) {
+  const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+  };
+  const __m128i x = load16(a), y = load16(b);
+  __m128i least = _mm_min_epu8(y, x);
+  if constexpr (kThree) least = _mm_min_epu8(load16(c), least);
+  __m128i fine = _mm_cmpgt_epi8(least, _mm_set1_epi8(kFirstPrintable - 1));
+  if constexpr (kChecks > 0) {
+    fine = _mm_and_si128(
+        fine, _mm_or_si128(_mm_cmpeq_epi8(x, row(checkA.expected)), row(checkA.ignored)));
+  }
+  if constexpr (kChecks > 1) {
+    fine = _mm_and_si128(
+        fine, _mm_or_si128(_mm_cmpeq_epi8(y, row(checkB.expected)), row(checkB.ignored)));
+  }
+  return _mm_movemask_epi8(fine) != 0xFFFF;
 }
 
 REELWRIGHT_SHUFFLE_TARGET inline void mapBytesVector(const char* in, char* out,
@@ -159,6 +199,11 @@ inline unsigned bars(const char* bytes) { return barsVector(bytes); }
 inline bool anyControl(const char* a, const char* b, const char* c) {
   return anyControlVector(a, b, c);
 }
+template <int kChecks, bool kThree>
+inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
+                               const ByteCheck& checkB) {
+  return anyControlOrUnlikeVector<kChecks, kThree>(a, b, c, checkA, checkB);
+}
 // Whether mapBytes may be called: only where the processor has SSSE3.
 inline bool canMapBytes() { return processorShuffles(); }
 REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const ByteMap& map) {
@@ -170,6 +215,12 @@ inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(
 inline unsigned bars(const char* bytes) { return barsScalar(bytes); }
 inline bool anyControl(const char* a, const char* b, const char* c) {
   return anyControlScalar(a, b, c);
+}
+template <int kChecks, bool kThree>
+inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
+                               const ByteCheck& checkB) {
+  return anyControlScalar(a, b, kThree ? c : b) || (kChecks > 0 && unlikeScalar(a, checkA)) ||
+         (kChecks > 1 && unlikeScalar(b, checkB));
 }
 inline bool canMapBytes() { return true; }
 inline void mapBytes(const char* in, char* out, const ByteMap& map) {

@@ -11,6 +11,7 @@
 #include "formats/bizhawk/subtitle_line.h"
 #include "formats/bk2/frame_line.h"
 #include "formats/bk2/line_ends.h"
+#include "formats/bk2/run_shape.h"
 #include "formats/conversion.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
@@ -26,6 +27,9 @@ struct FrameState {
   bool seenFrame = false;
   bool warnedUnplugged = false;
   std::optional<Outcome> ended;
+  // The runs of the layout's usual shape, and the length of its lines.
+  std::optional<bizhawk::FrameRuns> runs;
+  std::size_t runLine = 0;
   // A LogKey line taken in pieces: how much of it has been compared, and whether it differs
   // from the movie's LogKey line so far.
   std::size_t keyCompared = 0;
@@ -105,13 +109,16 @@ bool logKeyPieceHolds(std::string_view bytes, bool ends, FrameState& state) {
 }
 
 io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, FrameState& state) {
+  bool runMayFollow = false;  // the last line was a frame line of the runs' length
   const auto translateLine = [&](std::string_view line) {
+    runMayFollow = false;
     if (line.starts_with('|')) {
       state.seenFrame = true;
       if (!convertFrameLine(line, output, state)) {
         state.ended = Outcome::frameLineTooShort;
         return false;
       }
+      runMayFollow = state.runs && line.size() == state.runLine;
       return output.good();
     }
     return !line.starts_with(kLogKeyPrefix) || logKeyHolds(line, state);
@@ -133,7 +140,14 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
     if (inLogKey && !logKeyPieceHolds(bytes, ends, state)) return false;
     return output.good() && !state.ended;
   };
-  return io::readLines(reader, std::nullopt, translateLine, takesInPieces, handlePiece);
+  // The frame lines after a frame line are converted in runs while they are like it.
+  const auto takeFrameLines = [&](const char* from, const char* end) -> const char* {
+    if (!std::exchange(runMayFollow, false)) return from;
+    const char* const left = state.runs->convert(from, end, output);
+    return output.good() ? left : nullptr;
+  };
+  return io::readLines(reader, std::nullopt, translateLine, takesInPieces, handlePiece,
+                       takeFrameLines);
 }
 
 // A BK2 movie: its input log inflated from the archive (on the thread that reads ahead, since
@@ -148,7 +162,9 @@ class Bk2Translation final : public formats::MovieTranslation {
                .warn = warn,
                .seenFrame = false,
                .warnedUnplugged = false,
-               .ended = std::nullopt} {}
+               .ended = std::nullopt,
+               .runs = runsOf(movie.layout),
+               .runLine = movie.layout.length + 1} {}
 
   // False when the log can't be started; why is error().
   bool ready() const { return log_.ready(); }

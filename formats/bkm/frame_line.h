@@ -9,6 +9,7 @@
 
 #include "fm2/fm2_writer.h"
 #include "formats/bizhawk/field_masks.h"
+#include "formats/bizhawk/frame_runs.h"
 
 namespace reelwright::bkm {
 
@@ -67,8 +68,8 @@ inline void convertFrameLine(std::string_view line, int gamepadCount, fm2::Fm2Wr
 }
 
 // Lines of a run that convertFrameRun takes: their bytes before the line end.
-inline constexpr std::size_t kShortestRunLine = 16;
-inline constexpr std::size_t kLongestRunLine = 48;
+using bizhawk::kLongestRunLine;
+using bizhawk::kShortestRunLine;
 
 // Converts the frame lines from `begin` as convertFrameLine does, a line at a time in a few
 // vector instructions, for as long as each is like the first: "|" first, as many bytes before

@@ -1,0 +1,80 @@
+// Frame lines converted in runs, for both of BizHawk's formats: while each line is like the
+// first (as long, with its line end and the next line's "|" in the same places, no control
+// character in it, and the bytes its shape fixes in place), it is converted 16 bytes at a time
+// by a byte shuffle, a compare against "." and an XOR, instead of a field at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fm2/fm2_writer.h"
+#include "formats/bizhawk/field_masks.h"
+
+namespace reelwright::bizhawk {
+
+// One byte of an FM2 frame line as a run makes it: the byte at `source` of the BizHawk line,
+// compared with `match`, gives `base` when they are equal and `base ^ flip` when not; a lane
+// without a source is always `base`.
+struct RunLane {
+  static constexpr std::size_t kNoSource = SIZE_MAX;
+  std::size_t source = kNoSource;
+  std::uint8_t match = 0;
+  std::uint8_t base = 0;
+  std::uint8_t flip = 0;
+};
+
+// A byte that every line of a run holds at `position` (a "|" between groups, a command that is
+// not pressed), without which its lanes would not mean what they say.
+struct FixedByte {
+  std::size_t position = 0;
+  char byte = 0;
+};
+
+// The lengths of the lines that runs take, their line end left out.
+inline constexpr std::size_t kShortestRunLine = 16;
+inline constexpr std::size_t kLongestRunLine = 48;
+
+// The lanes of a "|" (or another byte that never changes) and of a button field's "." or letter.
+RunLane fixedLane(char byte);
+RunLane buttonLane(std::size_t source, char letter);
+
+class FrameRuns {
+ public:
+  // The runs of frame lines whose FM2 line is `lanes` (its line end included) and which hold
+  // `fixed`, for lines of `content` bytes (0: any length, when `fixed` is empty). Nothing when
+  // that shape can't be run: the lanes need more than three blocks of 16 bytes whose sources
+  // each lie within 16 bytes, or a fixed byte lies where a line's checks don't reach.
+  static std::optional<FrameRuns> make(const std::vector<RunLane>& lanes,
+                                       const std::vector<FixedByte>& fixed,
+                                       std::size_t content = 0);
+
+  // Converts the frame lines from `begin` for as long as each is like the first, which must be
+  // kShortestRunLine to kLongestRunLine bytes long (the length given to make, when it was
+  // given), "|" first, and end in LF or CR LF within `end`. Left alone where the processor can't
+  // shuffle bytes. Returns where the first line it did not convert begins: `begin` when it
+  // converted none. The kReadMargin bytes after `end` are read.
+  const char* convert(const char* begin, const char* end, fm2::Fm2Writer& output) const;
+
+  // The blocks a shape is converted in, and where each is read and written.
+  static constexpr std::size_t kMostBlocks = 3;
+  struct Blocks {
+    std::array<masks::ByteMap, kMostBlocks> maps{};
+    std::array<std::size_t, kMostBlocks> in{};
+    std::array<std::size_t, kMostBlocks> out{};
+    std::size_t count = 0;
+    std::size_t outBytes = 0;     // of the FM2 line
+    std::size_t roomPerLine = 0;  // written for each line: the end of its last block
+    // The bytes a line must hold, in the first 16 bytes of a line and in the 16 from 16 on.
+    std::array<masks::ByteCheck, 2> checks{};
+    bool checked = false;
+  };
+
+ private:
+  Blocks blocks_;
+  std::size_t content_ = 0;
+};
+
+}  // namespace reelwright::bizhawk
