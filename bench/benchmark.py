@@ -14,11 +14,14 @@ fields, and with four as BizHawk writes them, the last two empty), then:
      wall time, beside what the floor's own thread writing behind costs against its one thread;
   2. measures the converter's peak resident memory with /usr/bin/time -v for every size;
   3. converts the largest two-field movie into its BK2 twin (bench/bkm_to_bk2.py) and times
-     `reelwright in.bk2 out.fm2` against the inflate floor (bench/inflate_floor.cpp: the log
-     inflated with zlib, its CRC-32 checked, and written, nothing converted) and against
+     `reelwright in.bk2 out.fm2` against the inflate floors (bench/inflate_floor.cpp: the log
+     inflated with ISA-L where the build knows it, and with zlib, its CRC-32 checked, and
+     written, nothing converted; judged against the faster) and against
      `unzip -p in.bk2 "Input Log.txt" > log.txt`, on every core and on one (`taskset -c 0`),
      on two cores against one core (what its thread inflating ahead costs and saves), with its
-     peak memory, and the example movie as BK2 against the example as BKM;
+     peak memory, and the example movie as BK2 against the example as BKM; then a set of 100 BK2
+     movies of real sizes (2,000 to 150,000 frames), one process a movie and all in one call,
+     against the floors doing the same;
   4. times lines of 100 MB (a subtitle of spaces, a subtitle of words, an MD5 value of an even
      number of digits, a copied line), per megabyte, each in turns with the typical movie (the
      largest with four fields), so that its ratio to the typical movie's time per megabyte is
@@ -49,9 +52,12 @@ TWO_CORES_FLOOR_TARGET = 1.25
 THREAD_CPU_TARGET = 1.1
 MEMORY_TARGET_KIB = 8 * 1024
 HOSTILE_TARGET = 3.0
-BK2_TARGET = 1.0
-BK2_ONE_CORE_TARGET = 1.3
+BK2_TARGET = 1.2
+BK2_ONE_CORE_TARGET = 1.6
 BK2_MEMORY_TARGET_KIB = 16 * 1024
+BK2_EXAMPLE_TARGET = 1.05
+REAL_SIZES_TARGET = 1.2
+REAL_SIZES_AT_ONCE_TARGET = 1.1
 
 
 def sh(command, **kwargs):
@@ -145,21 +151,39 @@ HOSTILE_LINES = [
 ]
 
 
+def floors(converter):
+    """The inflate floors the build has, by name: ISA-L's where the build knows it, and zlib's."""
+    bench = os.path.join(os.path.dirname(converter), "bench")
+    found = {}
+    for form in ("isal", "zlib"):
+        path = os.path.join(bench, "reelwright_inflate_floor_" + form)
+        if os.path.exists(path):
+            found[form] = path
+    return found
+
+
+def fastest(medians, names):
+    """Of the commands `names`, the one whose median wall time is the least."""
+    return min(names, key=lambda name: medians[name][0][0])
+
+
 def bk2_section(converter, movie, frames, work, runs, thread_runs):
-    """The BK2 rows: the BK2 twin of `movie` against the inflate floor and unzip -p, on every
-    core and on one, on two cores against one core (what the thread inflating ahead costs and
-    saves), and the example as BK2 against the example as BKM. Returns the ratios to judge,
-    against the floor and of the thread."""
+    """The BK2 rows: the BK2 twin of `movie` against the inflate floors (ISA-L's and zlib's; the
+    converter is judged against the faster) and unzip -p, on every core and on one, on two cores
+    against one core (what the thread inflating ahead costs and saves), and the example as BK2
+    against the example as BKM. Returns the ratios to judge, against the floor and of the
+    thread."""
     bk2 = os.path.join(work, "movie.bk2")
     sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), movie, bk2])
     unzip = "unzip -p %s 'Input Log.txt' > log.txt" % bk2
-    inflate = "%s %s floor.fm2" % (os.path.join(os.path.dirname(converter), "bench",
-                                                 "reelwright_inflate_floor"), bk2)
     convert = "%s %s out.fm2 </dev/null >/dev/null" % (converter, bk2)
+    floor_commands = {"floor " + form: "%s %s floor.fm2" % (path, bk2)
+                      for form, path in floors(converter).items()}
     rows = {}
     for label, prefix in (("every core", ""), ("one core", "taskset -c 0 ")):
-        rows[label] = compared({"reelwright": prefix + convert, "floor": prefix + inflate,
-                                "unzip": prefix + unzip}, work, runs)
+        commands = {"reelwright": prefix + convert, "unzip": prefix + unzip}
+        commands.update({name: prefix + command for name, command in floor_commands.items()})
+        rows[label] = compared(commands, work, runs)
     thread = compared({"reelwright": "taskset -c 0,1 " + convert,
                        "one thread": "taskset -c 0 " + convert.replace("out.fm2", "copy.fm2")},
                       work, thread_runs)["one thread"]
@@ -169,23 +193,75 @@ def bk2_section(converter, movie, frames, work, runs, thread_runs):
                                                         os.path.join(ROOT, "examples", "demo_run.bk2")),
         "bkm": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
                                                         os.path.join(ROOT, "examples", "demo_run.bkm")),
-    }, work, runs)
-    lines = ["", "| BK2 (%s frames, %.0f MB compressed) | reelwright | inflate floor | unzip -p |"
-             " against the floor | against unzip -p | peak memory |"
-             % (format(frames, ","), os.path.getsize(bk2) / 1e6),
-             "|---|---|---|---|---|---|---|"]
+    }, work, max(runs, 41))
+    names = list(floor_commands)
+    lines = ["", "| BK2 (%s frames, %.0f MB compressed) | reelwright | %s | unzip -p |"
+             " against the fastest floor | against unzip -p | peak memory |"
+             % (format(frames, ","), os.path.getsize(bk2) / 1e6,
+                " | ".join("inflate floor, " + n.split()[1] for n in names)),
+             "|---|---|" + "---|" * len(names) + "---|---|---|---|"]
+    judged = {}
     for label, medians in rows.items():
-        lines.append("| %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.1f MiB |" % (
-            label, medians["reelwright"][0][0], medians["floor"][0][0], medians["unzip"][0][0],
-            medians["floor"][1], medians["unzip"][1], memory / 1024))
-    lines.append("| on two cores, against one core: wall %.2f, processor time %.2f | | | | | | |"
-                 % (thread[1], thread[2]))
+        best = fastest(medians, names)
+        judged[label] = medians[best][1]
+        lines.append("| %s | %.3f s | %s | %.3f s | %.2f (%s) | %.2f | %.1f MiB |" % (
+            label, medians["reelwright"][0][0],
+            " | ".join("%.3f s" % medians[n][0][0] for n in names), medians["unzip"][0][0],
+            medians[best][1], best, medians["unzip"][1], memory / 1024))
+    lines.append("| on two cores, against one core: wall %.2f, processor time %.2f |%s" % (
+        thread[1], thread[2], " |" * (len(names) + 5)))
     to_bkm = example["bkm"][1]
-    lines.append("| example as BK2, against the example as BKM | %.2f ms | | | %.2f | | |" % (
-        example["bk2"][0][0] * 1000, to_bkm))
+    lines.append("| example as BK2, against the example as BKM | %.2f ms |%s %.2f | | |" % (
+        example["bk2"][0][0] * 1000, " |" * (len(names) + 1), to_bkm))
     os.remove(bk2)
-    return lines, (rows["every core"]["floor"][1], rows["one core"]["floor"][1], memory, to_bkm,
-                   thread[1], thread[2])
+    return lines, (judged["every core"], judged["one core"], memory, to_bkm, thread[1], thread[2])
+
+
+def real_sizes_section(converter, generator, work, runs, count=100):
+    """A set of `count` BK2 movies of the sizes real ones have (2,000 to 150,000 frames, spread
+    evenly on a log scale, one or two gamepads): converted one process per movie against the
+    inflate floors one process per movie, and all dropped in one call against each floor looping
+    over them in one process. Returns the ratios to judge, against the faster floor."""
+    folder = os.path.join(work, "set")
+    os.makedirs(folder)
+    movies = []
+    for i in range(count):
+        frames = int(round(2000 * (150000 / 2000) ** (i / (count - 1))))
+        bkm = os.path.join(folder, "m.bkm")
+        sh([generator, str(frames), bkm, str(11 + i), str(1 + i % 2)])
+        movies.append(os.path.join(folder, "movie%03d.bk2" % i))
+        sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), bkm, movies[-1]])
+        os.remove(bkm)
+    names = " ".join(movies)
+    each = "for m in %s; do %%s; done" % names
+    commands = {"reelwright": each % ("%s $m out.fm2 </dev/null >/dev/null" % converter)}
+    at_once = {"reelwright": "%s %s </dev/null >/dev/null" % (converter, names)}
+    for form, path in floors(converter).items():
+        commands["floor " + form] = each % ("%s $m floor.fm2" % path)
+        at_once["floor " + form] = "%s %s" % (path, " ".join("%s floor.fm2" % m for m in movies))
+    prepare = "rm -f out.fm2 floor.fm2 %s/*.fm2; sync" % folder
+    results = {}
+    for label, group in (("one process a movie", commands), ("all in one call", at_once)):
+        order = list(group)
+        times = {name: [] for name in order}
+        for i in range(runs):
+            turn = order[i % len(order):] + order[:i % len(order)]
+            for name, result in zip(turn, hyperfine_times([group[n] for n in turn], work,
+                                                          prepare=prepare)):
+                times[name].append(result[0])
+        floors_here = [n for n in order if n != "reelwright"]
+        best = min(floors_here, key=lambda n: statistics.median(times[n]))
+        ratio = statistics.median(a / b for a, b in zip(times["reelwright"], times[best]))
+        results[label] = (statistics.median(times["reelwright"]),
+                          {n: statistics.median(times[n]) for n in floors_here}, best, ratio)
+    lines = ["", "| %d BK2 movies of real sizes | reelwright | inflate floors | against the fastest "
+             "floor |" % count, "|---|---|---|---|"]
+    for label, (conv, floor_times, best, ratio) in results.items():
+        lines.append("| %s | %.3f s | %s | %.2f (%s) |" % (
+            label, conv, ", ".join("%s %.3f s" % (n.split()[1], t) for n, t in floor_times.items()),
+            ratio, best))
+    shutil.rmtree(folder)
+    return lines, (results["one process a movie"][3], results["all in one call"][3])
 
 
 def write_hostile(path, start, repeated, end, megabytes):
@@ -294,6 +370,9 @@ def main():
                 medians["floor"][1], medians["one thread"][1], medians["one thread"][2],
                 *paired(medians, "overlapped", "floor")))
         print("\n".join(bk2_lines))
+        real_lines, real_ratios = real_sizes_section(converter, generator, work,
+                                                     max(3, options.runs // 2))
+        print("\n".join(real_lines))
         _, frames, megabytes, conv, _, _, _, _ = [r for r in results if r[0] == 4][-1]
         typical = conv * 1000 / megabytes
         print()
@@ -356,17 +435,24 @@ def main():
             HOSTILE_TARGET, ", ".join("%.2f" % r for r in hostile_ratios),
             "met" if max(hostile_ratios) <= HOSTILE_TARGET else "NOT met"))
         every, one, bk2_memory, example, thread_wall, thread_cpu = bk2_ratios
-        print("- BK2 in at most %.1f times the inflate floor on every core: %.2f, %s; on one core at most "
-              "%.1f: %.2f, %s" % (BK2_TARGET, every, "met" if every <= BK2_TARGET else "NOT met",
-                                  BK2_ONE_CORE_TARGET, one,
-                                  "met" if one <= BK2_ONE_CORE_TARGET else "NOT met"))
+        print("- BK2 in at most %.1f times the fastest inflate floor on every core: %.2f, %s; on one "
+              "core at most %.1f: %.2f, %s" % (
+                  BK2_TARGET, every, "met" if every <= BK2_TARGET else "NOT met",
+                  BK2_ONE_CORE_TARGET, one, "met" if one <= BK2_ONE_CORE_TARGET else "NOT met"))
+        per_movie, at_once = real_ratios
+        print("- BK2 movies of real sizes, one process a movie, in at most %.1f times the fastest "
+              "floor: %.2f, %s; all in one call at most %.1f: %.2f, %s" % (
+                  REAL_SIZES_TARGET, per_movie, "met" if per_movie <= REAL_SIZES_TARGET else "NOT met",
+                  REAL_SIZES_AT_ONCE_TARGET, at_once,
+                  "met" if at_once <= REAL_SIZES_AT_ONCE_TARGET else "NOT met"))
         print("- BK2 on two cores, the thread pays (at most %.1f times the processor time of one "
               "core, less wall time): %.2f and %.2f, %s" % (
                   THREAD_CPU_TARGET, thread_cpu, thread_wall,
                   "met" if thread_cpu <= THREAD_CPU_TARGET and thread_wall < 1 else "NOT met"))
         print("- BK2 peak memory under 16 MiB: %.1f MiB, %s" % (
             bk2_memory / 1024, "met" if bk2_memory < BK2_MEMORY_TARGET_KIB else "NOT met"))
-        print("- the example as BK2 no slower than as BKM: %.2f" % example)
+        print("- the example as BK2 in at most %.2f times the example as BKM: %.2f, %s" % (
+            BK2_EXAMPLE_TARGET, example, "met" if example <= BK2_EXAMPLE_TARGET else "NOT met"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

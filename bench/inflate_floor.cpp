@@ -3,18 +3,17 @@
 // reads the compressed bytes of the movie's "Input Log.txt" with one pread(2), inflates them
 // into a page-aligned block of 512 KiB at a time, checks the CRC-32 as the converter does, and
 // writes each block to OUTPUT with write(2). C-style I/O throughout (no iostreams), linked as the
-// converter is. Two forms: ISA-L's inflate with the CRC-32 computed as it inflates (the default
-// where the build has ISA-L), and zlib's inflate followed by its crc32 (--zlib).
-// Variations tried: output blocks of 128 KiB (1.03 times as long) and 4 MiB (1.3 times), reading
-// the compressed bytes in 64 KiB pieces as the converter does (the same time), and for ISA-L its
-// CRC-32 computed apart after each block (1.1 times as long).
+// converter is. Two programs: reelwright_inflate_floor_isal, ISA-L's inflate with the CRC-32
+// computed as it inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then its crc32.
+// Variations tried: see bench/README.md.
 //
-// Usage: reelwright_inflate_floor [--zlib] MOVIE.bk2 OUTPUT
+// Usage: reelwright_inflate_floor_isal MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...] (or _zlib): several
+// movies in one process, as the converter takes several dropped at once.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#ifdef REELWRIGHT_HAVE_ISAL
+#ifdef REELWRIGHT_FLOOR_ISAL
 #include <isa-l/igzip_lib.h>
 #endif
 
@@ -54,7 +53,8 @@ bool writeAll(int output, const unsigned char* bytes, std::size_t size) {
   return write(output, bytes, size) == static_cast<ssize_t>(size);
 }
 
-// zlib's inflate, then its crc32 over each block. Returns the CRC-32, or nothing on failure.
+#ifndef REELWRIGHT_FLOOR_ISAL
+// zlib's inflate, then its crc32 over each block.
 bool inflateWithZlib(std::vector<unsigned char>& compressed, unsigned char* block, int output,
                      std::uint32_t& crc) {
   z_stream inflating{};
@@ -75,8 +75,7 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, unsigned char* bloc
   crc = static_cast<std::uint32_t>(sum);
   return status == Z_STREAM_END;
 }
-
-#ifdef REELWRIGHT_HAVE_ISAL
+#else
 // ISA-L's inflate, the CRC-32 computed as it writes each block.
 bool inflateWithIsal(std::vector<unsigned char>& compressed, unsigned char* block, int output,
                      std::uint32_t& crc) {
@@ -98,38 +97,45 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, unsigned char* bloc
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool zlib = argc == 4 && std::strcmp(argv[1], "--zlib") == 0;
-  if (argc != 3 && !zlib) {
-    std::fprintf(stderr, "usage: reelwright_inflate_floor [--zlib] MOVIE.bk2 OUTPUT\n");
-    return 2;
-  }
-  const int input = open(argv[argc - 2], O_RDONLY);
-  const int output = open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (input < 0 || output < 0) return 1;
+// Inflates the log of the movie at `moviePath` into `outputPath`; false on any failure.
+bool inflateLog(const char* moviePath, const char* outputPath, unsigned char* block) {
+  const int input = open(moviePath, O_RDONLY);
+  const int output = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (input < 0 || output < 0) return false;
   DescriptorFile file(input);
   reelwright::zip::ZipArchive archive(file);
   const reelwright::zip::ZipEntry* log = archive.find("Input Log.txt");
   std::uint64_t offset = 0;
   if (log == nullptr || log->method != 8 ||
       archive.dataOffset(*log, offset) != reelwright::zip::ZipError::none) {
-    return 1;
+    return false;
   }
   std::vector<unsigned char> compressed(static_cast<std::size_t>(log->compressedSize));
   if (pread(input, compressed.data(), compressed.size(), static_cast<off_t>(offset)) !=
       static_cast<ssize_t>(compressed.size())) {
-    return 1;
+    return false;
+  }
+  std::uint32_t crc = 0;
+#ifdef REELWRIGHT_FLOOR_ISAL
+  const bool inflated = inflateWithIsal(compressed, block, output, crc);
+#else
+  const bool inflated = inflateWithZlib(compressed, block, output, crc);
+#endif
+  close(input);
+  return inflated && crc == log->crc && close(output) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: %s MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...]\n", argv[0]);
+    return 2;
   }
   const std::unique_ptr<unsigned char, decltype(&std::free)> block(
       static_cast<unsigned char*>(std::aligned_alloc(4096, kBlock)), &std::free);
-  std::uint32_t crc = 0;
-#ifdef REELWRIGHT_HAVE_ISAL
-  const bool inflated = zlib ? inflateWithZlib(compressed, block.get(), output, crc)
-                             : inflateWithIsal(compressed, block.get(), output, crc);
-#else
-  const bool inflated = inflateWithZlib(compressed, block.get(), output, crc);
-#endif
-  return inflated && crc == log->crc && close(output) == 0 ? 0 : 1;
+  for (int movie = 1; movie < argc; movie += 2) {
+    if (!inflateLog(argv[movie], argv[movie + 1], block.get())) return 1;
+  }
+  return 0;
 }

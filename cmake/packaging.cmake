@@ -32,6 +32,8 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # ISA-L is loaded when present, for a faster inflate of large BK2 movies.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libisal2)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
 endif()
 include(CPack)

@@ -12,7 +12,7 @@ constexpr std::size_t kInputChunk = std::size_t{64} << 10;
 GzipSource::GzipSource(io::Source& compressed, Engine engine)
     : compressed_(compressed),
       inflater_(Wrapping::gzip, engine),
-      input_(std::make_unique<char[]>(kInputChunk)) {}
+      input_(new char[kInputChunk]) {}  // not zeroed: every byte is read before it is used
 
 io::ReadResult GzipSource::read(char* bytes, std::size_t size) {
   std::size_t filled = 0;

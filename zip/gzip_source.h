@@ -15,8 +15,9 @@ namespace reelwright::zip {
 // (damaged() then tells the last three apart from a failed read).
 class GzipSource final : public io::Source {
  public:
+  // Inflates with `engine`; a gzipped ROM is small, so zlib's unless the environment chooses.
   // Throws std::bad_alloc when the memory to inflate can't be had.
-  explicit GzipSource(io::Source& compressed, Engine engine = defaultEngine());
+  explicit GzipSource(io::Source& compressed, Engine engine = engineFor(0));
 
   io::ReadResult read(char* bytes, std::size_t size) override;
   bool damaged() const { return damaged_; }

@@ -24,11 +24,7 @@ std::size_t zlibCount(std::size_t size) {
   return std::min<std::size_t>(size, std::numeric_limits<uInt>::max());
 }
 
-#ifdef REELWRIGHT_HAVE_ISAL
-constexpr Engine kEngines[] = {Engine::isal, Engine::zlib};
-#else
-constexpr Engine kEngines[] = {Engine::zlib};
-#endif
+constexpr Engine kBoth[] = {Engine::zlib, Engine::isal};
 
 }  // namespace
 
@@ -39,14 +35,18 @@ struct Inflater::State {
   IsalInflate isal;
 };
 
-std::span<const Engine> engines() { return kEngines; }
+std::span<const Engine> engines() {
+  return std::span<const Engine>(kBoth).first(IsalInflate::available() ? 2 : 1);
+}
 
-Engine defaultEngine() {
-  static const Engine engine = [] {
-    const char* const chosen = std::getenv("REELWRIGHT_INFLATE");
-    return chosen != nullptr && std::string_view(chosen) == "zlib" ? Engine::zlib : kEngines[0];
+Engine engineFor(std::uint64_t inflatedBytes) {
+  static const std::string_view chosen = [] {
+    const char* const name = std::getenv("REELWRIGHT_INFLATE");
+    return std::string_view(name == nullptr ? "" : name);
   }();
-  return engine;
+  if (chosen == "zlib") return Engine::zlib;
+  const bool isal = chosen == "isal" || inflatedBytes >= kIsalWorthBytes;
+  return isal && IsalInflate::available() ? Engine::isal : Engine::zlib;
 }
 
 Inflater::Inflater(Wrapping wrapping, Engine engine) : state_(std::make_unique<State>()) {

@@ -1,7 +1,7 @@
 // Inflating a deflate stream piece by piece, and the CRC-32 its bytes are checked by: the one
 // inflate of the program (a BK2's entries, a gzipped or zipped ROM). zlib's everywhere, and
-// ISA-L's where the build found it (Linux on x86-64), more than twice as fast; the fastest the
-// build has is used unless the environment sets REELWRIGHT_INFLATE=zlib.
+// ISA-L's, more than twice as fast, where the build knows it (Linux on x86-64) and the system
+// has it, for a stream large enough to pay for loading it.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +14,16 @@ namespace reelwright::zip {
 
 enum class Engine { zlib, isal };
 
-// The engines this build has.
+// The engines this build and this system have: zlib's, and ISA-L's when it can be loaded.
 std::span<const Engine> engines();
-// The engine inflating uses when none is named: the fastest this build has, or zlib when the
-// environment variable REELWRIGHT_INFLATE is "zlib".
-Engine defaultEngine();
+
+// Inflated bytes from which ISA-L's inflate saves more time than loading it takes.
+inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{512} << 10;
+
+// The engine for a stream of `inflatedBytes`: ISA-L's from kIsalWorthBytes on, where it can be
+// had; else zlib's. The environment variable REELWRIGHT_INFLATE chooses one for every stream
+// ("zlib", or "isal" where it can be had), as the tests do to run through both.
+Engine engineFor(std::uint64_t inflatedBytes);
 
 // What the compressed bytes are: a raw deflate stream (a zip entry's), or a gzip file's first
 // member, whose header is read and whose CRC-32 and size are checked by the inflater itself.
@@ -39,7 +44,7 @@ class Inflater {
   };
 
   // Throws std::bad_alloc when the engine's state can't be had.
-  explicit Inflater(Wrapping wrapping, Engine engine = defaultEngine());
+  Inflater(Wrapping wrapping, Engine engine);
   ~Inflater();
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
@@ -57,6 +62,6 @@ class Inflater {
 
 // The CRC-32 of zip and gzip (the reflected IEEE polynomial) of `bytes`, going on from `crc` (0
 // for the first bytes).
-std::uint32_t crc32(std::uint32_t crc, std::string_view bytes, Engine engine = defaultEngine());
+std::uint32_t crc32(std::uint32_t crc, std::string_view bytes, Engine engine = Engine::zlib);
 
 }  // namespace reelwright::zip

@@ -1,5 +1,6 @@
-// ISA-L's inflate, for the one inflate primitive (zip/inflate.h): the part of it that is ISA-L's.
-// Where the build has no ISA-L, a stand-in that is never started.
+// ISA-L's inflate, for the one inflate primitive (zip/inflate.h): the part of it that is ISA-L's,
+// loaded from the system when it is there. Where the build has no ISA-L, a stand-in that is
+// never available.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@ class IsalInflate {
   };
   IsalInflate();
   ~IsalInflate();
+  // Whether the system has ISA-L: loads it the first time it is asked.
+  static bool available();
   // Throws std::bad_alloc when its state (about 100 KiB) can't be had.
   void start(bool gzip);
   Step inflate(std::span<const char> input, std::span<char> output);

@@ -1,4 +1,4 @@
-// A build without ISA-L: the stand-in is never started, as engines() does not list ISA-L.
+// A build without ISA-L: the stand-in is never available, so never started.
 #include <cstdlib>
 
 #include "zip/inflate_isal.h"
@@ -9,6 +9,7 @@ struct IsalInflate::State {};
 
 IsalInflate::IsalInflate() = default;
 IsalInflate::~IsalInflate() = default;
+bool IsalInflate::available() { return false; }
 void IsalInflate::start(bool) { std::abort(); }
 IsalInflate::Step IsalInflate::inflate(std::span<const char>, std::span<char>) { std::abort(); }
 std::uint32_t IsalInflate::crc() const { std::abort(); }

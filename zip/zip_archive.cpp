@@ -161,12 +161,19 @@ ZipError ZipArchive::readWhole(const ZipEntry& entry, std::size_t limit, std::st
   return ZipError::none;
 }
 
-EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry, Engine engine)
-    : file_(archive.file()), entry_(entry), engine_(engine), remaining_(entry.compressedSize) {
+EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry, std::optional<Engine> engine)
+    : file_(archive.file()),
+      entry_(entry),
+      engine_(engine.value_or(engineFor(entry.size))),
+      remaining_(entry.compressedSize) {
   error_ = archive.dataOffset(entry_, next_);
   if (error_ != ZipError::none || entry_.method == 0) return;
-  input_ = std::make_unique<char[]>(kInputChunk);
-  inflater_ = std::make_unique<Inflater>(Wrapping::raw, engine);
+  // Not zeroed: every byte is read before it is inflated. A small entry needs no more room
+  // than its compressed bytes.
+  inputBytes_ =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, entry.compressedSize));
+  input_.reset(new char[std::max<std::size_t>(inputBytes_, 1)]);
+  inflater_ = std::make_unique<Inflater>(Wrapping::raw, engine_);
 }
 
 EntrySource::~EntrySource() = default;
@@ -188,7 +195,7 @@ std::size_t EntrySource::readDeflated(char* bytes, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size && !ended_) {
     if (pending_.empty() && remaining_ > 0) {
-      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, remaining_));
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(inputBytes_, remaining_));
       if (!file_.readAt(next_, input_.get(), count)) {
         error_ = ZipError::readFailed;
         return 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,8 +71,10 @@ class ZipArchive {
 // deflate stream, a wrong size or CRC-32, found at its end), and damaged() then says so.
 class EntrySource final : public io::Source {
  public:
-  // Throws std::bad_alloc when the memory to inflate can't be had.
-  EntrySource(ZipArchive& archive, const ZipEntry& entry, Engine engine = defaultEngine());
+  // Inflates with `engine`, by default the one for the entry's size. Throws std::bad_alloc when
+  // the memory to inflate can't be had.
+  EntrySource(ZipArchive& archive, const ZipEntry& entry,
+              std::optional<Engine> engine = std::nullopt);
   ~EntrySource() override;
   EntrySource(const EntrySource&) = delete;
   EntrySource& operator=(const EntrySource&) = delete;
@@ -97,6 +100,7 @@ class EntrySource final : public io::Source {
   bool ended_ = false;
   std::unique_ptr<Inflater> inflater_;  // of a deflated entry
   std::unique_ptr<char[]> input_;       // compressed bytes read ahead of inflating
+  std::size_t inputBytes_ = 0;          // its size
   std::span<const char> pending_;       // those not inflated yet
   ZipError error_ = ZipError::none;
 };
