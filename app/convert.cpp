@@ -119,6 +119,10 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
       .start = std::string_view(start, static_cast<std::size_t>(input.gcount())),
       .path = inputPath,
       .regularFile = std::filesystem::is_regular_file(status)};
+  if (file.regularFile) {
+    const std::uintmax_t size = std::filesystem::file_size(inputFile, error);
+    if (!error) file.size = size;
+  }
   // The last format recognises every movie.
   const formats::MovieFormat* const* format = kFormats;
   while (!(*format)->recognises(file)) ++format;
@@ -135,7 +139,7 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
   // Threads only for a regular file: a read from a pipe, a terminal or a device may wait for
   // its writer as long as that likes, and the outcome must not wait for a read the conversion
   // no longer needs.
-  writeOutput(outputPath, *movie, {.threaded = file.regularFile}, converted);
+  writeOutput(outputPath, *movie, {.threaded = file.regularFile, .fitToInput = true}, converted);
 }
 
 }  // namespace reelwright::app

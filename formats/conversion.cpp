@@ -1,12 +1,39 @@
 #include "formats/conversion.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 
 #include "io/block_writer.h"
 
 namespace reelwright::formats {
+namespace {
 
-Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockShape& shape) {
+// The least block a short movie is read or written in.
+constexpr std::uint64_t kSmallestBlock = std::uint64_t{64} << 10;
+// Blocks take up to an eighth of the input: every page of a block is a page fault the first
+// time it is touched, which costs as much as converting a few hundred frames, so a movie of a
+// megabyte reads and writes through a few hundred kilobytes of blocks rather than megabytes.
+constexpr std::uint64_t kBlocksPerInput = 8;
+// An input shorter than this converts faster without a second thread: a BK2 log of 1 MB took
+// 0.87 times the wall time and half the processor time on one thread, one of 5 MB 1.08 times
+// the wall time (perf stat, 60 runs each).
+constexpr std::uint64_t kSmallestThreaded = std::uint64_t{4} << 20;
+
+io::BlockShape fitted(io::BlockShape shape, std::optional<std::uint64_t> inputBytes) {
+  if (!shape.fitToInput || !inputBytes) return shape;
+  const std::uint64_t block =
+      std::bit_ceil(std::max(*inputBytes / kBlocksPerInput, kSmallestBlock));
+  shape.readBytes = static_cast<std::size_t>(std::min<std::uint64_t>(shape.readBytes, block));
+  shape.writeBytes = static_cast<std::size_t>(std::min<std::uint64_t>(shape.writeBytes, block));
+  shape.threaded = shape.threaded && *inputBytes >= kSmallestThreaded;
+  return shape;
+}
+
+}  // namespace
+
+Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockShape& given) {
+  const io::BlockShape shape = fitted(given, movie.sourceBytes());
   io::ReadEnd end = io::ReadEnd::endOfInput;
   std::optional<Outcome> memoryShort;  // memory ran out in the middle of the translation
   bool written = true;

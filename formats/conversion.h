@@ -4,6 +4,7 @@
 // lines come from and what each line becomes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "fm2/fm2_writer.h"
@@ -25,8 +26,9 @@ enum class Overlap { writeBehind, readAhead };
 class MovieTranslation {
  public:
   virtual ~MovieTranslation() = default;
-  // The bytes the movie's lines are read from.
+  // The bytes the movie's lines are read from, and how many there are, where that is known.
   virtual io::Source& source() = 0;
+  virtual std::optional<std::uint64_t> sourceBytes() const { return std::nullopt; }
   virtual Overlap overlap() const = 0;
   // Writes the whole FM2 into `output`, the lines read from `reader`, and returns how the
   // reading ended. May throw std::bad_alloc.
@@ -43,9 +45,11 @@ class MovieTranslation {
 
 // Converts `movie` into `output` in the blocks of `shape`, overlapping as the movie asks where
 // the shape is threaded, the input is longer than a read and more than one processor may run;
-// when a thread or the memory for its blocks can't be had, without. Returns Outcome::written,
-// writeFailed, lineTooLong (a line gathered past the memory to be had), readFailed,
-// notEnoughMemory, or what the movie stopped in or its check says.
+// when a thread or the memory for its blocks can't be had, without. Where the shape is fitted to
+// the input, a movie whose size is known and short is read and written in smaller blocks than
+// the shape's, and without a thread, which would cost it more than it saves. Returns
+// Outcome::written, writeFailed, lineTooLong (a line gathered past the memory to be had),
+// readFailed, notEnoughMemory, or what the movie stopped in or its check says.
 Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockShape& shape);
 
 }  // namespace reelwright::formats

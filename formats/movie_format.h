@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ struct MovieFile {
   std::string_view start;  // at most kSignatureBytes, fewer in a shorter file
   std::string_view path;   // the path it was opened by, for its name
   bool regularFile;        // false for a pipe, a terminal or a device
+  std::optional<std::uint64_t> size = std::nullopt;  // its bytes, for a regular file
 };
 
 // A movie its format accepted, with all it needs to be converted; it reads from the file it was

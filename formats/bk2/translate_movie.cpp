@@ -171,6 +171,7 @@ class Bk2Translation final : public formats::MovieTranslation {
   zip::ZipError error() const { return log_.error(); }
 
   io::Source& source() override { return lines_; }
+  std::optional<std::uint64_t> sourceBytes() const override { return state_.movie.log.size; }
   formats::Overlap overlap() const override { return formats::Overlap::readAhead; }
   io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
     writeHeader(state_.movie, output);

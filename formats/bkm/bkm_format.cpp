@@ -35,10 +35,11 @@ class PreparedBkm final : public formats::PreparedMovie {
       : file_(file.stream),
         start_(file.start),
         regularFile_(file.regularFile),
+        size_(file.size),
         source_(file.stream, file.start),
         warn_(warn) {}
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
-    return translateMovie(source_, output, warn_, shape, romChecksum_);
+    return translateMovie(source_, output, warn_, shape, romChecksum_, size_);
   }
   // A BKM names its ROM in a header line that any line may precede: the movie is read through
   // to its first MD5 line, then from where the conversion starts again. A pipe can't be read
@@ -60,6 +61,7 @@ class PreparedBkm final : public formats::PreparedMovie {
   std::istream& file_;
   std::string_view start_;  // the first bytes, read before the format was known
   bool regularFile_;
+  std::optional<std::uint64_t> size_;  // the movie's bytes, where known
   io::StreamSource source_;  // the first bytes again, then the rest of the stream
   formats::WarningHandler warn_;
   std::optional<std::string> romChecksum_;

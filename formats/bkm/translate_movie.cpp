@@ -84,8 +84,10 @@ io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, Heade
 class BkmTranslation final : public formats::MovieTranslation {
  public:
   BkmTranslation(io::Source& input, const formats::WarningHandler& warn,
-                 const std::optional<std::string>& romChecksum)
+                 const std::optional<std::string>& romChecksum,
+                 std::optional<std::uint64_t> inputBytes)
       : input_(input),
+        inputBytes_(inputBytes),
         romChecksum_(romChecksum),
         state_{.gamepadCount = kStandardGamepads,
                .ended = std::nullopt,
@@ -93,6 +95,7 @@ class BkmTranslation final : public formats::MovieTranslation {
                .checksumGiven = romChecksum.has_value()} {}
 
   io::Source& source() override { return input_; }
+  std::optional<std::uint64_t> sourceBytes() const override { return inputBytes_; }
   formats::Overlap overlap() const override { return formats::Overlap::writeBehind; }
   // Writes the FM2 header lines every movie begins with, then translates the movie's lines.
   io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
@@ -111,6 +114,7 @@ class BkmTranslation final : public formats::MovieTranslation {
 
  private:
   io::Source& input_;
+  std::optional<std::uint64_t> inputBytes_;
   const std::optional<std::string>& romChecksum_;
   HeaderState state_;
 };
@@ -118,8 +122,9 @@ class BkmTranslation final : public formats::MovieTranslation {
 }  // namespace
 
 Outcome translateMovie(io::Source& input, io::Sink& output, const formats::WarningHandler& warn,
-                       const io::BlockShape& shape, const std::optional<std::string>& romChecksum) {
-  BkmTranslation movie(input, warn, romChecksum);
+                       const io::BlockShape& shape, const std::optional<std::string>& romChecksum,
+                       std::optional<std::uint64_t> inputBytes) {
+  BkmTranslation movie(input, warn, romChecksum, inputBytes);
   return formats::convertMovie(movie, output, shape);
 }
 

@@ -1,6 +1,7 @@
 // The translation of a whole BKM movie into an FM2 movie.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@ inline constexpr char kCtrlZ = '\x1A';
 // output is incomplete; running out of memory throws nothing out of it. A checksum that can't be
 // decoded is reported to `warn` and the translation goes on. The output is the caller's to close.
 //
+// `inputBytes`, the movie's size where it is known, lets a shape fitted to the input fit it.
 // With `romChecksum` (FCEUX's checksum of the ROM the movie is to be played with), the FM2
 // carries it right after its first three lines, and the movie's MD5 lines write nothing.
 //
@@ -32,6 +34,7 @@ inline constexpr char kCtrlZ = '\x1A';
 [[nodiscard]] formats::Outcome translateMovie(io::Source& input, io::Sink& output,
                                               const formats::WarningHandler& warn,
                                               const io::BlockShape& shape = {},
-                                              const std::optional<std::string>& romChecksum = {});
+                                              const std::optional<std::string>& romChecksum = {},
+                                              std::optional<std::uint64_t> inputBytes = {});
 
 }  // namespace reelwright::bkm
