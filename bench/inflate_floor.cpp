@@ -7,13 +7,16 @@
 // computed as it inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then its crc32.
 // Variations tried: see bench/README.md.
 //
-// Usage: reelwright_inflate_floor_isal MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...] (or _zlib): several
-// movies in one process, as the converter takes several dropped at once.
+// Usage: reelwright_inflate_floor_isal [--block BYTES] [--crc-apart] MOVIE.bk2 OUTPUT
+//                                     [MOVIE.bk2 OUTPUT ...]   (or _zlib)
+// Several movies in one process, as the converter takes several dropped at once; the options are
+// the variations tried (bench/README.md).
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #ifdef REELWRIGHT_FLOOR_ISAL
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
 
@@ -29,7 +32,13 @@
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{512} << 10;
+// The variations tried, chosen with options; the defaults are the fastest found.
+struct Options {
+  std::size_t block = std::size_t{512} << 10;  // --block BYTES: the output block
+  bool crcApart =
+      false;  // --crc-apart: ISA-L's CRC-32 computed after each block, not as it inflates
+};
+Options options;
 
 // The archive read with pread(2), for its directory.
 class DescriptorFile final : public reelwright::io::RandomAccess {
@@ -65,9 +74,9 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, unsigned char* bloc
   int status = Z_OK;
   while (status == Z_OK) {
     inflating.next_out = block;
-    inflating.avail_out = kBlock;
+    inflating.avail_out = static_cast<uInt>(options.block);
     status = inflate(&inflating, Z_NO_FLUSH);
-    const std::size_t size = kBlock - inflating.avail_out;
+    const std::size_t size = options.block - inflating.avail_out;
     sum = crc32_z(sum, block, size);
     if (!writeAll(output, block, size)) return false;
   }
@@ -81,18 +90,20 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, unsigned char* bloc
                      std::uint32_t& crc) {
   const auto state = std::make_unique<inflate_state>();
   isal_inflate_init(state.get());
-  state->crc_flag = ISAL_GZIP_NO_HDR;
+  state->crc_flag = options.crcApart ? ISAL_DEFLATE : ISAL_GZIP_NO_HDR;
+  std::uint32_t apart = 0;
   state->next_in = compressed.data();
   state->avail_in = static_cast<std::uint32_t>(compressed.size());
   while (state->block_state != ISAL_BLOCK_FINISH) {
     state->next_out = block;
-    state->avail_out = kBlock;
+    state->avail_out = static_cast<std::uint32_t>(options.block);
     if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
-    const std::size_t size = kBlock - state->avail_out;
+    const std::size_t size = options.block - state->avail_out;
     if (size == 0 && state->block_state != ISAL_BLOCK_FINISH) return false;  // cut short
+    if (options.crcApart) apart = crc32_gzip_refl(apart, block, size);
     if (!writeAll(output, block, size)) return false;
   }
-  crc = state->crc;
+  crc = options.crcApart ? apart : state->crc;
   return true;
 }
 #endif
@@ -128,13 +139,25 @@ bool inflateLog(const char* moviePath, const char* outputPath, unsigned char* bl
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: %s MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...]\n", argv[0]);
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    if (std::strcmp(argv[first], "--crc-apart") == 0) {
+      options.crcApart = true;
+    } else if (std::strcmp(argv[first], "--block") == 0 && first + 1 < argc) {
+      options.block = std::strtoul(argv[++first], nullptr, 10);
+    } else {
+      break;
+    }
+  }
+  if (argc - first < 2 || (argc - first) % 2 != 0 || options.block % 4096 != 0) {
+    std::fprintf(
+        stderr, "usage: %s [--block BYTES] [--crc-apart] MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...]\n",
+        argv[0]);
     return 2;
   }
   const std::unique_ptr<unsigned char, decltype(&std::free)> block(
-      static_cast<unsigned char*>(std::aligned_alloc(4096, kBlock)), &std::free);
-  for (int movie = 1; movie < argc; movie += 2) {
+      static_cast<unsigned char*>(std::aligned_alloc(4096, options.block)), &std::free);
+  for (int movie = first; movie < argc; movie += 2) {
     if (!inflateLog(argv[movie], argv[movie + 1], block.get())) return 1;
   }
   return 0;
