@@ -184,9 +184,15 @@ def bk2_section(converter, movie, frames, work, runs, thread_runs):
         commands = {"reelwright": prefix + convert, "unzip": prefix + unzip}
         commands.update({name: prefix + command for name, command in floor_commands.items()})
         rows[label] = compared(commands, work, runs)
-    thread = compared({"reelwright": "taskset -c 0,1 " + convert,
-                       "one thread": "taskset -c 0 " + convert.replace("out.fm2", "copy.fm2")},
-                      work, thread_runs)["one thread"]
+    thread_commands = {"reelwright": "taskset -c 0,1 " + convert,
+                       "one thread": "taskset -c 0 " + convert.replace("out.fm2", "copy.fm2")}
+    fastest_floor = floors(converter).get("isal") or floors(converter)["zlib"]
+    thread_commands["floor"] = "taskset -c 0 %s %s floor.fm2" % (fastest_floor, bk2)
+    thread_commands["floor overlapped"] = ("taskset -c 0,1 %s --overlapped %s overlapped.fm2"
+                                           % (fastest_floor, bk2))
+    thread_rounds = compared(thread_commands, work, thread_runs)
+    thread = thread_rounds["one thread"]
+    floor_thread = paired(thread_rounds, "floor overlapped", "floor")
     memory = peak_memory_kib([converter, bk2, os.path.join(work, "out.fm2")], work)
     example = compared({
         "bk2": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
@@ -208,13 +214,16 @@ def bk2_section(converter, movie, frames, work, runs, thread_runs):
             label, medians["reelwright"][0][0],
             " | ".join("%.3f s" % medians[n][0][0] for n in names), medians["unzip"][0][0],
             medians[best][1], best, medians["unzip"][1], memory / 1024))
-    lines.append("| on two cores, against one core: wall %.2f, processor time %.2f |%s" % (
-        thread[1], thread[2], " |" * (len(names) + 5)))
+    lines.append("| on two cores, against one core: wall %.2f, processor time %.2f (the floor's own "
+                 "thread writing behind: wall %.2f, processor time %.2f) |%s" % (
+                     thread[1], thread[2], floor_thread[0], floor_thread[1],
+                     " |" * (len(names) + 5)))
     to_bkm = example["bkm"][1]
     lines.append("| example as BK2, against the example as BKM | %.2f ms |%s %.2f | | |" % (
         example["bk2"][0][0] * 1000, " |" * (len(names) + 1), to_bkm))
     os.remove(bk2)
-    return lines, (judged["every core"], judged["one core"], memory, to_bkm, thread[1], thread[2])
+    return lines, (judged["every core"], judged["one core"], memory, to_bkm, thread[1], thread[2],
+                   floor_thread[1])
 
 
 def real_sizes_section(converter, generator, work, runs, count=100):
@@ -434,7 +443,7 @@ def main():
         print("- hostile lines (subtitle of spaces, copied line) at most %.0f times slower per MB: %s, %s" % (
             HOSTILE_TARGET, ", ".join("%.2f" % r for r in hostile_ratios),
             "met" if max(hostile_ratios) <= HOSTILE_TARGET else "NOT met"))
-        every, one, bk2_memory, example, thread_wall, thread_cpu = bk2_ratios
+        every, one, bk2_memory, example, thread_wall, thread_cpu, floor_thread_cpu = bk2_ratios
         print("- BK2 in at most %.1f times the fastest inflate floor on every core: %.2f, %s; on one "
               "core at most %.1f: %.2f, %s" % (
                   BK2_TARGET, every, "met" if every <= BK2_TARGET else "NOT met",
@@ -445,10 +454,11 @@ def main():
                   REAL_SIZES_TARGET, per_movie, "met" if per_movie <= REAL_SIZES_TARGET else "NOT met",
                   REAL_SIZES_AT_ONCE_TARGET, at_once,
                   "met" if at_once <= REAL_SIZES_AT_ONCE_TARGET else "NOT met"))
-        print("- BK2 on two cores, the thread pays (at most %.1f times the processor time of one "
-              "core, less wall time): %.2f and %.2f, %s" % (
-                  THREAD_CPU_TARGET, thread_cpu, thread_wall,
-                  "met" if thread_cpu <= THREAD_CPU_TARGET and thread_wall < 1 else "NOT met"))
+        print("- BK2 on two cores, the thread pays (less wall time, and at most 0.05 more processor "
+              "time against one core than the floor's own thread costs its floor, %.2f): %.2f and "
+              "%.2f, %s" % (
+                  floor_thread_cpu, thread_cpu, thread_wall,
+                  "met" if thread_cpu <= floor_thread_cpu + 0.05 and thread_wall < 1 else "NOT met"))
         print("- BK2 peak memory under 16 MiB: %.1f MiB, %s" % (
             bk2_memory / 1024, "met" if bk2_memory < BK2_MEMORY_TARGET_KIB else "NOT met"))
         print("- the example as BK2 in at most %.2f times the example as BKM: %.2f, %s" % (

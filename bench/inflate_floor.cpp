@@ -7,7 +7,11 @@
 // computed as it inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then its crc32.
 // Variations tried: see bench/README.md.
 //
-// Usage: reelwright_inflate_floor_isal [--block BYTES] [--crc-apart] MOVIE.bk2 OUTPUT
+// With --overlapped a second thread writes each block behind while the first inflates the next:
+// the yardstick of what the converter's own second thread costs and saves.
+//
+// Usage: reelwright_inflate_floor_isal [--block BYTES] [--crc-apart] [--overlapped] MOVIE.bk2
+// OUTPUT
 //                                     [MOVIE.bk2 OUTPUT ...]   (or _zlib)
 // Several movies in one process, as the converter takes several dropped at once; the options are
 // the variations tried (bench/README.md).
@@ -20,13 +24,16 @@
 #include <isa-l/igzip_lib.h>
 #endif
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "floor_ring.h"
 #include "io/random_access.h"
 #include "zip/zip_archive.h"
 
@@ -35,6 +42,7 @@ namespace {
 // The variations tried, chosen with options; the defaults are the fastest found.
 struct Options {
   std::size_t block = std::size_t{512} << 10;  // --block BYTES: the output block
+  bool overlapped = false;  // --overlapped: a second thread writes each block behind
   bool crcApart =
       false;  // --crc-apart: ISA-L's CRC-32 computed after each block, not as it inflates
 };
@@ -62,10 +70,58 @@ bool writeAll(int output, const unsigned char* bytes, std::size_t size) {
   return write(output, bytes, size) == static_cast<ssize_t>(size);
 }
 
+// Where each inflated block goes: written at once, or, overlapped, handed to a thread that
+// writes it behind through a ring of three blocks, as the converter's threads hand theirs.
+class Output {
+ public:
+  explicit Output(int descriptor)
+      : descriptor_(descriptor),
+        ring_(3, 1, 4096, options.block),
+        writer_(options.overlapped ? std::thread([this] { writeBehind(); }) : std::thread()) {}
+  ~Output() { finish(); }
+  unsigned char* block() { return reinterpret_cast<unsigned char*>(ring_.block(next_)); }
+  // Hands the block over with `size` bytes of it inflated; false once a write has failed.
+  bool emit(std::size_t size) {
+    if (!options.overlapped) return writeAll(descriptor_, block(), size);
+    ring_.size(next_) = size;
+    ring_.filled();
+    ring_.waitFree(++next_);
+    return !failed_;
+  }
+  bool finish() {
+    if (writer_.joinable()) {
+      ring_.size(next_) = kEnd;
+      ring_.filled();
+      ring_.finish();
+      writer_.join();
+    }
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+  void writeBehind() {
+    for (std::size_t n = 0;; ++n) {
+      ring_.waitFilled(n);
+      const std::size_t size = ring_.size(n);
+      if (size == kEnd) return;
+      if (!writeAll(descriptor_, reinterpret_cast<unsigned char*>(ring_.block(n)), size)) {
+        failed_ = true;
+      }
+      ring_.emptied();
+    }
+  }
+
+  int descriptor_;
+  reelwright::bench::Ring ring_;
+  std::size_t next_ = 0;
+  std::atomic<bool> failed_{false};
+  std::thread writer_;  // last: it starts once the rest is made
+};
+
 #ifndef REELWRIGHT_FLOOR_ISAL
 // zlib's inflate, then its crc32 over each block.
-bool inflateWithZlib(std::vector<unsigned char>& compressed, unsigned char* block, int output,
-                     std::uint32_t& crc) {
+bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std::uint32_t& crc) {
   z_stream inflating{};
   if (inflateInit2(&inflating, -MAX_WBITS) != Z_OK) return false;
   inflating.next_in = compressed.data();
@@ -73,12 +129,13 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, unsigned char* bloc
   uLong sum = crc32_z(0, nullptr, 0);
   int status = Z_OK;
   while (status == Z_OK) {
+    unsigned char* const block = output.block();
     inflating.next_out = block;
     inflating.avail_out = static_cast<uInt>(options.block);
     status = inflate(&inflating, Z_NO_FLUSH);
     const std::size_t size = options.block - inflating.avail_out;
     sum = crc32_z(sum, block, size);
-    if (!writeAll(output, block, size)) return false;
+    if (!output.emit(size)) return false;
   }
   inflateEnd(&inflating);
   crc = static_cast<std::uint32_t>(sum);
@@ -86,8 +143,7 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, unsigned char* bloc
 }
 #else
 // ISA-L's inflate, the CRC-32 computed as it writes each block.
-bool inflateWithIsal(std::vector<unsigned char>& compressed, unsigned char* block, int output,
-                     std::uint32_t& crc) {
+bool inflateWithIsal(std::vector<unsigned char>& compressed, Output& output, std::uint32_t& crc) {
   const auto state = std::make_unique<inflate_state>();
   isal_inflate_init(state.get());
   state->crc_flag = options.crcApart ? ISAL_DEFLATE : ISAL_GZIP_NO_HDR;
@@ -95,13 +151,14 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, unsigned char* bloc
   state->next_in = compressed.data();
   state->avail_in = static_cast<std::uint32_t>(compressed.size());
   while (state->block_state != ISAL_BLOCK_FINISH) {
+    unsigned char* const block = output.block();
     state->next_out = block;
     state->avail_out = static_cast<std::uint32_t>(options.block);
     if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
     const std::size_t size = options.block - state->avail_out;
     if (size == 0 && state->block_state != ISAL_BLOCK_FINISH) return false;  // cut short
     if (options.crcApart) apart = crc32_gzip_refl(apart, block, size);
-    if (!writeAll(output, block, size)) return false;
+    if (!output.emit(size)) return false;
   }
   crc = options.crcApart ? apart : state->crc;
   return true;
@@ -109,7 +166,7 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, unsigned char* bloc
 #endif
 
 // Inflates the log of the movie at `moviePath` into `outputPath`; false on any failure.
-bool inflateLog(const char* moviePath, const char* outputPath, unsigned char* block) {
+bool inflateLog(const char* moviePath, const char* outputPath) {
   const int input = open(moviePath, O_RDONLY);
   const int output = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (input < 0 || output < 0) return false;
@@ -127,10 +184,11 @@ bool inflateLog(const char* moviePath, const char* outputPath, unsigned char* bl
     return false;
   }
   std::uint32_t crc = 0;
+  Output blocks(output);
 #ifdef REELWRIGHT_FLOOR_ISAL
-  const bool inflated = inflateWithIsal(compressed, block, output, crc);
+  const bool inflated = inflateWithIsal(compressed, blocks, crc) && blocks.finish();
 #else
-  const bool inflated = inflateWithZlib(compressed, block, output, crc);
+  const bool inflated = inflateWithZlib(compressed, blocks, crc) && blocks.finish();
 #endif
   close(input);
   return inflated && crc == log->crc && close(output) == 0;
@@ -143,6 +201,8 @@ int main(int argc, char** argv) {
   for (; first < argc && argv[first][0] == '-'; ++first) {
     if (std::strcmp(argv[first], "--crc-apart") == 0) {
       options.crcApart = true;
+    } else if (std::strcmp(argv[first], "--overlapped") == 0) {
+      options.overlapped = true;
     } else if (std::strcmp(argv[first], "--block") == 0 && first + 1 < argc) {
       options.block = std::strtoul(argv[++first], nullptr, 10);
     } else {
@@ -151,14 +211,14 @@ int main(int argc, char** argv) {
   }
   if (argc - first < 2 || (argc - first) % 2 != 0 || options.block % 4096 != 0) {
     std::fprintf(
-        stderr, "usage: %s [--block BYTES] [--crc-apart] MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...]\n",
+        stderr,
+        "usage: %s [--block BYTES] [--crc-apart] [--overlapped] MOVIE.bk2 OUTPUT [MOVIE.bk2 "
+        "OUTPUT ...]\n",
         argv[0]);
     return 2;
   }
-  const std::unique_ptr<unsigned char, decltype(&std::free)> block(
-      static_cast<unsigned char*>(std::aligned_alloc(4096, options.block)), &std::free);
   for (int movie = first; movie < argc; movie += 2) {
-    if (!inflateLog(argv[movie], argv[movie + 1], block.get())) return 1;
+    if (!inflateLog(argv[movie], argv[movie + 1])) return 1;
   }
   return 0;
 }
