@@ -10,6 +10,12 @@
 #if !defined(REELWRIGHT_NO_VECTOR) && (defined(__SSE2__) || defined(_M_X64))
 #define REELWRIGHT_VECTOR 1
 #include <emmintrin.h>
+#if defined(__GNUC__) || defined(__clang__)
+// One scan, for lone CRs, has a form with AVX2's 32-byte instructions too, compiled for AVX2 and
+// run only where the processor has it (asked when the program runs).
+#define REELWRIGHT_AVX2 1
+#include <immintrin.h>
+#endif
 #else
 #define REELWRIGHT_VECTOR 0
 #endif
@@ -123,7 +129,36 @@ inline std::uint64_t loneCarriageReturnsVector(const char* bytes) {
   return mask;
 }
 
+#if REELWRIGHT_AVX2
+// Whether a CR of the `size` bytes at `bytes` (a multiple of 64) is not followed by LF; byte
+// `size` is read too.
+__attribute__((target("avx2"))) inline bool anyLoneCarriageReturnAvx2(const char* bytes,
+                                                                      std::size_t size) {
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  for (std::size_t at = 0; at < size; at += kLineFeedBlock) {
+    __m256i any = _mm256_setzero_si256();
+    for (std::size_t half = at; half < at + kLineFeedBlock; half += 32) {
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half + 1));
+      any = _mm256_or_si256(
+          any, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(here, cr)));
+    }
+    if (!_mm256_testz_si256(any, any)) return true;
+  }
+  return false;
+}
+
+inline bool processorHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
+
+#endif
+
+// Whether a CR of the `size` bytes at `bytes` (a multiple of 64) is not followed by LF; byte
+// `size` is read too. A log whose lines end in CR LF has none, and is told so in one pass.
+inline bool anyLoneCarriageReturn(const char* bytes, std::size_t size);
 
 // The forms the line reader uses.
 #if REELWRIGHT_VECTOR
@@ -143,5 +178,15 @@ inline std::uint64_t loneCarriageReturns(const char* bytes) {
   return loneCarriageReturnsScalar(bytes);
 }
 #endif
+
+inline bool anyLoneCarriageReturn(const char* bytes, std::size_t size) {
+#if REELWRIGHT_AVX2
+  if (processorHasAvx2()) return anyLoneCarriageReturnAvx2(bytes, size);
+#endif
+  for (std::size_t at = 0; at < size; at += kLineFeedBlock) {
+    if (loneCarriageReturns(bytes + at) != 0) return true;
+  }
+  return false;
+}
 
 }  // namespace reelwright::io::masks

@@ -47,7 +47,9 @@ io::ReadResult LoneCrToLineFeed::read(char* bytes, std::size_t size) {
     return at + 1 < filled ? bytes[at + 1] != '\n' : !(haveNext_ && next_ == '\n');
   };
   constexpr std::size_t kBlock = io::masks::kLineFeedBlock;
-  std::size_t at = 0;
+  // The whole blocks of 64 (each with the byte after it) are first asked at once.
+  const std::size_t whole = filled == 0 ? 0 : (filled - 1) / kBlock * kBlock;
+  std::size_t at = io::masks::anyLoneCarriageReturn(bytes, whole) ? 0 : whole;
   for (; at + kBlock < filled; at += kBlock) {
     for (std::uint64_t alone = io::masks::loneCarriageReturns(bytes + at); alone != 0;
          alone &= alone - 1) {

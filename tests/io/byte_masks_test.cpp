@@ -97,6 +97,12 @@ TEST(ByteMasks, LoneCarriageReturns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     checkForms(kLoneCarriageReturnForms, c.bytes, c.expected);
+    // The scan of many blocks at once (AVX2 where the processor has it) tells the same: the
+    // block at the end of three that hold CR LF alone.
+    std::string pairs(128, 'x');
+    for (std::size_t at = 0; at + 1 < 128; at += 7) pairs.replace(at, 2, "\r\n");
+    const std::string joined = pairs.substr(0, 128) + c.bytes;
+    EXPECT_EQ(anyLoneCarriageReturn(joined.data(), 192), c.expected != 0);
   }
 }
 
