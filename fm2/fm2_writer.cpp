@@ -6,6 +6,22 @@
 
 namespace reelwright::fm2 {
 
+std::vector<LineByte> frameLineLayout(const std::vector<bool>& gamepads) {
+  std::vector<LineByte> bytes = {{.text = '|'}, {.kind = LineByte::Kind::command}, {.text = '|'}};
+  for (std::size_t field = 0; field < gamepads.size(); ++field) {
+    for (std::size_t button = 0; gamepads[field] && button < 8; ++button) {
+      bytes.push_back({.kind = LineByte::Kind::button,
+                       .text = detail::kLetters[button],
+                       .field = field,
+                       .button = button});
+    }
+    bytes.push_back({.text = '|'});  // after a gamepad's buttons, or an empty field alone
+  }
+  bytes.push_back({.text = '|'});
+  for (const char end : kLineEnd) bytes.push_back({.text = end});
+  return bytes;
+}
+
 void Fm2Writer::flush() {
   data_ = blocks_.hand(used_);
   used_ = 0;

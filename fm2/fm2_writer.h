@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "io/block_writer.h"
 
@@ -81,43 +82,23 @@ inline constexpr std::array<std::array<char, 4>, 10> kCommandFields = makeComman
 
 }  // namespace detail
 
-// Bytes of a frame line with `gamepads` fields, its line end included.
-constexpr std::size_t frameLineBytes(std::size_t gamepads) {
-  return detail::kFirstField + gamepads * detail::kFieldStride + 1 + kLineEnd.size();
-}
-
 // What one byte of a frame line holds, for a conversion that builds whole lines at once.
 struct LineByte {
   enum class Kind {
     fixed,    // always `text`: a "|" or the line end
     command,  // the command digit, '0' plus FM2's command bits
-    button,   // `text` (the button's letter) when `button` of `gamepad` is pressed, else "."
+    button,   // `text` (the button's letter) when `button` of `field` is pressed, else "."
   };
   Kind kind = Kind::fixed;
   char text = 0;
-  std::size_t gamepad = 0;
+  std::size_t field = 0;
   std::size_t button = 0;  // FM2's order: Right, Left, Down, Up, Start, Select, B, A
 };
 
-// Byte `position` (below frameLineBytes(gamepads)) of a frame line with `gamepads` fields, as
-// beginFrameLine, FrameLine::addGamepad and endFrameLine write it.
-constexpr LineByte frameLineByte(std::size_t position, std::size_t gamepads) {
-  using detail::kFieldStride;
-  using detail::kFirstField;
-  if (position == 1) return {.kind = LineByte::Kind::command};
-  const std::size_t fieldsEnd = kFirstField + gamepads * kFieldStride;
-  if (position >= kFirstField && position < fieldsEnd) {
-    const std::size_t button = (position - kFirstField) % kFieldStride;
-    if (button < 8) {
-      return {.kind = LineByte::Kind::button,
-              .text = detail::kLetters[button],
-              .gamepad = (position - kFirstField) / kFieldStride,
-              .button = button};
-    }
-  }
-  if (position <= fieldsEnd) return {.text = '|'};
-  return {.text = kLineEnd[position - fieldsEnd - 1]};
-}
+// Every byte of a frame line whose fields are a gamepad's where `gamepads` is true and empty
+// where it is false, its line end included, as beginFrameLine, FrameLine::addGamepad,
+// FrameLine::addEmptyField and endFrameLine write it.
+std::vector<LineByte> frameLineLayout(const std::vector<bool>& gamepads);
 
 // Room that the longest frame line needs while it is built: four fields, the padding of the
 // last table row, and the line end.

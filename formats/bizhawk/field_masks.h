@@ -133,17 +133,10 @@ inline unsigned barsVector(const char* bytes) {
   return equalBytes(field, '|') & 0xFF;
 }
 
-// The smallest byte of each lane over the three blocks, compared as a signed byte: a byte of
-// 80 hex or more counts too, but only when all three in its lane are, which a frame line's
-// bytes are not.
-inline bool anyControlVector(const char* a, const char* b, const char* c) {
-  const __m128i least = _mm_min_epu8(_mm_min_epu8(load16(a), load16(b)), load16(c));
-  const __m128i printable = _mm_cmpgt_epi8(least, _mm_set1_epi8(kFirstPrintable - 1));
-  return _mm_movemask_epi8(printable) != 0xFFFF;
-}
-
-// anyControlVector (over `a` and `b` alone unless kThree), or one of the 16 bytes at `a` (with
-// kChecks 2, or at `b`) not what its check says, in one test.
+// One of the 16 bytes at `a` and `b` (and at `c` where kThree) a control character, or one at
+// `a` (and with kChecks 2 at `b`) not what its check says, in one test. The smallest byte of
+// each lane is compared as a signed byte: a byte of 80 hex or more counts too, but only when all
+// in its lane are, which a frame line's bytes are not.
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c,
                                      const ByteCheck& checkA, const ByteCheck& checkB) {
@@ -163,6 +156,12 @@ inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c
         fine, _mm_or_si128(_mm_cmpeq_epi8(y, row(checkB.expected)), row(checkB.ignored)));
   }
   return _mm_movemask_epi8(fine) != 0xFFFF;
+}
+
+// The vector form of anyControlScalar: the same test with nothing checked.
+inline bool anyControlVector(const char* a, const char* b, const char* c) {
+  static constexpr ByteCheck kNone{};
+  return anyControlOrUnlikeVector<0, true>(a, b, c, kNone, kNone);
 }
 
 REELWRIGHT_SHUFFLE_TARGET inline void mapBytesVector(const char* in, char* out,
@@ -196,9 +195,6 @@ inline bool processorShuffles() {
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
 inline unsigned bars(const char* bytes) { return barsVector(bytes); }
-inline bool anyControl(const char* a, const char* b, const char* c) {
-  return anyControlVector(a, b, c);
-}
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
                                const ByteCheck& checkB) {
@@ -213,9 +209,6 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const 
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
 inline unsigned bars(const char* bytes) { return barsScalar(bytes); }
-inline bool anyControl(const char* a, const char* b, const char* c) {
-  return anyControlScalar(a, b, c);
-}
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
                                const ByteCheck& checkB) {

@@ -217,21 +217,24 @@ std::optional<FrameRuns> FrameRuns::make(const std::vector<RunLane>& lanes,
   return runs;
 }
 
-const char* FrameRuns::convert(const char* begin, const char* end, fm2::Fm2Writer& output) const {
-  if (!masks::canMapBytes()) return begin;
-  // The first line's length sets the run's.
+std::optional<RunLine> runLineAt(const char* begin, const char* end) {
   const auto available = static_cast<std::size_t>(end - begin);
   const void* const lineFeed = std::memchr(begin, '\n', std::min(available, kLongestRunLine + 2));
-  if (lineFeed == nullptr) return begin;
+  if (lineFeed == nullptr) return std::nullopt;
   const auto length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin);
   const bool crLf = length > 0 && begin[length - 1] == '\r';
   const std::size_t content = length - (crLf ? 1 : 0);
-  if (content < kShortestRunLine || content > kLongestRunLine || begin[0] != '|' ||
-      (content_ != 0 && content != content_)) {
-    return begin;
+  if (content < kShortestRunLine || content > kLongestRunLine || begin[0] != '|') {
+    return std::nullopt;
   }
-  return crLf ? convertLinesOf<true>(begin, end, content, blocks_, output)
-              : convertLinesOf<false>(begin, end, content, blocks_, output);
+  return RunLine{.content = content, .crLf = crLf};
+}
+
+const char* FrameRuns::convert(const char* begin, const char* end, const RunLine& first,
+                               fm2::Fm2Writer& output) const {
+  if (!masks::canMapBytes() || (content_ != 0 && first.content != content_)) return begin;
+  return first.crLf ? convertLinesOf<true>(begin, end, first.content, blocks_, output)
+                    : convertLinesOf<false>(begin, end, first.content, blocks_, output);
 }
 
 }  // namespace reelwright::bizhawk

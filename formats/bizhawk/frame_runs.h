@@ -37,6 +37,16 @@ struct FixedByte {
 inline constexpr std::size_t kShortestRunLine = 16;
 inline constexpr std::size_t kLongestRunLine = 48;
 
+// The first line of a run: its bytes before its line end, and whether that is CR LF.
+struct RunLine {
+  std::size_t content = 0;
+  bool crLf = false;
+};
+
+// The line at `begin` as the first of a run: kShortestRunLine to kLongestRunLine bytes, "|"
+// first, and ending in LF or CR LF within `end`; nothing when it is not one.
+std::optional<RunLine> runLineAt(const char* begin, const char* end);
+
 // The lanes of a "|" (or another byte that never changes) and of a button field's "." or letter.
 RunLane fixedLane(char byte);
 RunLane buttonLane(std::size_t source, char letter);
@@ -51,12 +61,13 @@ class FrameRuns {
                                        const std::vector<FixedByte>& fixed,
                                        std::size_t content = 0);
 
-  // Converts the frame lines from `begin` for as long as each is like the first, which must be
-  // kShortestRunLine to kLongestRunLine bytes long (the length given to make, when it was
-  // given), "|" first, and end in LF or CR LF within `end`. Left alone where the processor can't
-  // shuffle bytes. Returns where the first line it did not convert begins: `begin` when it
-  // converted none. The kReadMargin bytes after `end` are read.
-  const char* convert(const char* begin, const char* end, fm2::Fm2Writer& output) const;
+  // Converts the frame lines from `begin`, the first of them `first` (runLineAt), for as long as
+  // each is like the first; none when the first is not of the length given to make, where one
+  // was given, or where the processor can't shuffle bytes. Returns where the first line it did
+  // not convert begins: `begin` when it converted none. The kReadMargin bytes after `end` are
+  // read.
+  const char* convert(const char* begin, const char* end, const RunLine& first,
+                      fm2::Fm2Writer& output) const;
 
   // The blocks a shape is converted in, and where each is read and written.
   static constexpr std::size_t kMostBlocks = 3;

@@ -143,7 +143,8 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
   // The frame lines after a frame line are converted in runs while they are like it.
   const auto takeFrameLines = [&](const char* from, const char* end) -> const char* {
     if (!std::exchange(runMayFollow, false)) return from;
-    const char* const left = state.runs->convert(from, end, output);
+    const std::optional<bizhawk::RunLine> first = bizhawk::runLineAt(from, end);
+    const char* const left = first ? state.runs->convert(from, end, *first, output) : from;
     return output.good() ? left : nullptr;
   };
   return io::readLines(reader, std::nullopt, translateLine, takesInPieces, handlePiece,

@@ -1,17 +1,14 @@
 #include "formats/bkm/bkm_format.h"
 
+#include "formats/bkm/header_line.h"
 #include "formats/bkm/translate_movie.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
-#include "text/text_helpers.h"
 
 namespace reelwright::bkm {
 namespace {
 
 using formats::Outcome;
-
-// The key of the header row that names the ROM by its MD5.
-constexpr std::string_view kMd5Key = "MD5";
 
 // The value of the movie's first MD5 line, read from `input` to that line; a line too long for
 // the room before a block is no hash and is passed over. False when the movie can't be read.
@@ -21,9 +18,9 @@ bool findFirstMd5(io::Source& input, std::vector<std::string>& hashes) {
   const io::ReadEnd end = io::readLines(
       reader, kCtrlZ,
       [&](std::string_view line) {
-        if (!text::startsWithNoCase(kMd5Key, line)) return true;
-        hashes.emplace_back(text::valueAfterKey(kMd5Key, line));
-        return false;
+        const std::optional<std::string_view> md5 = checksumValue(line);
+        if (md5) hashes.emplace_back(*md5);
+        return !md5;
       },
       [](std::string_view) { return true; }, [](std::string_view, bool) { return true; });
   return end != io::ReadEnd::readError;
@@ -62,7 +59,7 @@ class PreparedBkm final : public formats::PreparedMovie {
   std::string_view start_;  // the first bytes, read before the format was known
   bool regularFile_;
   std::optional<std::uint64_t> size_;  // the movie's bytes, where known
-  io::StreamSource source_;  // the first bytes again, then the rest of the stream
+  io::StreamSource source_;            // the first bytes again, then the rest of the stream
   formats::WarningHandler warn_;
   std::optional<std::string> romChecksum_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -20,8 +19,7 @@ inline constexpr char kReset = 'r';
 // for "r", each button from its place in the gamepad's BKM field.
 std::vector<bizhawk::RunLane> bkmLanes(std::size_t gamepads) {
   std::vector<bizhawk::RunLane> lanes;
-  for (std::size_t position = 0; position < fm2::frameLineBytes(gamepads); ++position) {
-    const fm2::LineByte byte = fm2::frameLineByte(position, gamepads);
+  for (const fm2::LineByte& byte : fm2::frameLineLayout(std::vector<bool>(gamepads, true))) {
     switch (byte.kind) {
       case fm2::LineByte::Kind::fixed:
         lanes.push_back(bizhawk::fixedLane(byte.text));
@@ -31,7 +29,7 @@ std::vector<bizhawk::RunLane> bkmLanes(std::size_t gamepads) {
         break;
       case fm2::LineByte::Kind::button:
         lanes.push_back(bizhawk::buttonLane(detail::kFirstField +
-                                                byte.gamepad * detail::kFieldStride +
+                                                byte.field * detail::kFieldStride +
                                                 detail::kBkmOffsets[byte.button],
                                             byte.text));
         break;
@@ -58,17 +56,15 @@ const std::array<bizhawk::FrameRuns, kFourScoreGamepads + 1>& bkmRuns() {
 
 const char* convertFrameRun(const char* begin, const char* end, int gamepadCount,
                             fm2::Fm2Writer& output) {
+  const std::optional<bizhawk::RunLine> first = bizhawk::runLineAt(begin, end);
+  if (!first) return begin;
   // The first line's length decides how many gamepads fit in it.
-  const auto available = static_cast<std::size_t>(end - begin);
-  const void* const lineFeed = std::memchr(begin, '\n', std::min(available, kLongestRunLine + 2));
-  if (lineFeed == nullptr) return begin;
-  auto content = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin);
-  if (content > 0 && begin[content - 1] == '\r') --content;
   std::size_t gamepads = static_cast<std::size_t>(std::clamp(gamepadCount, 0, kFourScoreGamepads));
-  while (gamepads > 0 && detail::kFirstField + gamepads * detail::kFieldStride - 1 > content) {
+  while (gamepads > 0 &&
+         detail::kFirstField + gamepads * detail::kFieldStride - 1 > first->content) {
     --gamepads;
   }
-  return bkmRuns()[gamepads].convert(begin, end, output);
+  return bkmRuns()[gamepads].convert(begin, end, *first, output);
 }
 
 }  // namespace reelwright::bkm

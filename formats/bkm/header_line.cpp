@@ -120,6 +120,12 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
   return output.good();
 }
 
+std::optional<std::string_view> checksumValue(std::string_view line) {
+  const KeyRow* row = matchingRow(line);
+  if (row == nullptr || row->action != Action::checksum) return std::nullopt;
+  return valueAfterKey(row->key, line);
+}
+
 LongLine longLineFor(std::string_view start) {
   const KeyRow* row = matchingRow(start);
   if (row == nullptr) return LongLine::copied;

@@ -36,6 +36,10 @@ struct HeaderState {
 // rejected movie, with `state.ended` set, or once the output can't be written.
 bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state);
 
+// The value of `line` when the key table takes it for the ROM's checksum (its MD5 row), else
+// nothing.
+std::optional<std::string_view> checksumValue(std::string_view line);
+
 // How the long line that begins with `start` (no frame line) is translated.
 LongLine longLineFor(std::string_view start);
 
