@@ -247,16 +247,25 @@ class Bk2(e2e.Folder):
              neshawk("ControllerNES", "UnpluggedNES", ',"RegionOverride":4294967299'),
              key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
         ]
+        # Three frames released, three pressing, three released: the frames after the first are
+        # converted in runs, and each change breaks in on them (a gamepad on an unplugged port
+        # first pressing in the middle of a run is still told).
+        def released(line):
+            return "".join(c if c in "|0" else "." for c in line)
+
         for name, core, sync, logkey, frame, outcome, ports, fm2_frame in cases:
             with self.subTest(name):
-                run = self.convert(layout_movie(core, sync, logkey, [frame, frame]))
+                frames = [released(frame)] * 3 + [frame] * 3 + [released(frame)] * 3
+                run = self.convert(layout_movie(core, sync, logkey, frames))
                 self.assert_run(run, echoed("in.bk2", "out.fm2") + outcome)
                 if ports is None:
                     self.assertFalse(os.path.exists(self.path("out.fm2")))
                     continue
                 written = self.read("out.fm2")
                 self.assertIn(ports_lines(*ports), written)
-                self.assertTrue(written.endswith((fm2_frame + "\r\n").encode() * 2), written)
+                expected = [released(fm2_frame)] * 3 + [fm2_frame] * 3 + [released(fm2_frame)] * 3
+                self.assertTrue(written.endswith("".join(f + "\r\n" for f in expected).encode()),
+                                written)
                 self.assertIn(b"palFlag 0\r\n", written)
                 os.remove(self.path("out.fm2"))
 
@@ -279,9 +288,11 @@ class Bk2(e2e.Folder):
 
     def test_line_ends(self):
         # Header, log and comments with CR LF, LF or CR alone: BizHawk reads each as a line end.
-        frames = ["|P.|U......A|........|", "|.r|........|.D......|", "|..|...R....|........|"]
+        # The last frames are converted in runs, whatever the line ends.
+        frames = ["|P.|U......A|........|", "|.r|........|.D......|"] + \
+            ["|..|...R....|........|"] * 5 + ["|..|........|......BA|"] * 3
         expected = (b"|2|...U...A|........||\r\n|1|........|..D.....||\r\n"
-                    b"|0|R.......|........||\r\n")
+                    + b"|0|R.......|........||\r\n" * 5 + b"|0|........|......BA||\r\n" * 3)
         sync = settings(NESHAWK + ',"Controls":{"NesLeftPort":"ControllerNES",'
                                   '"NesRightPort":"ControllerNES"}')
         for name, end in [("CR LF", "\r\n"), ("LF", "\n"), ("CR", "\r"), ("LF CR", "\n\r")]:

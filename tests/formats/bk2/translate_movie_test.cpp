@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/bk2/bk2_movie.h"
 #include "io/random_access.h"
@@ -26,9 +28,10 @@ struct Translated {
 };
 
 // The movie whose input log is `log`, read and translated in memory in `form`.
-Translated translateBk2(const std::string& log, const io::BlockShape& form) {
+Translated translateBk2(const std::string& log, const io::BlockShape& form,
+                        const std::string& core = "NesHawk") {
   std::istringstream stream(testing::storedZip(
-      {{"Header.txt", "Platform NES\r\nCore NesHawk\r\n"}, {"Input Log.txt", log}}));
+      {{"Header.txt", "Platform NES\r\nCore " + core + "\r\n"}, {"Input Log.txt", log}}));
   io::StreamRandomAccess file(stream);
   zip::ZipArchive archive(file);
   Movie movie;
@@ -90,55 +93,86 @@ TEST(TranslateBk2, EveryLineEnd) {
   }
 }
 
-// Two gamepads' frame lines as BizHawk reads them, each control the next byte that is not "|":
-// the FM2 line, worked out from that rule alone.
-std::string walked(std::string_view line) {
+// A frame line as BizHawk reads it, each control the next byte that is not "|": the FM2 line,
+// worked out from that rule alone, gamepad p of the LogKey in FM2 field `fieldOf[p]`, the
+// console's first control Power (NesHawk) or Reset (the QuickNES cores).
+std::string walked(std::string_view line, const std::vector<std::size_t>& fieldOf,
+                   bool resetFirst) {
   static constexpr std::size_t kToFm2[8] = {3, 2, 1, 0, 4, 5, 6, 7};  // Up Down Left Right...
   std::string controls;
   for (const char c : line) {
     if (c != '|') controls += c;
   }
-  const int command = (controls[0] != '.' ? 2 : 0) + (controls[1] != '.' ? 1 : 0);
-  std::string fm2 = {'|', static_cast<char>('0' + command), '|'};
-  for (std::size_t pad = 0; pad < 2; ++pad) {
-    std::string field = "........";
+  const bool first = controls[0] != '.', second = controls[1] != '.';
+  const int command =
+      resetFirst ? (first ? 1 : 0) + (second ? 2 : 0) : (first ? 2 : 0) + (second ? 1 : 0);
+  std::vector<std::string> fields(fieldOf.size(), "........");
+  for (std::size_t pad = 0; pad < fieldOf.size(); ++pad) {
     for (std::size_t i = 0; i < 8; ++i) {
-      if (controls[2 + 8 * pad + i] != '.') field[kToFm2[i]] = "RLDUTSBA"[kToFm2[i]];
+      if (controls[2 + 8 * pad + i] != '.') fields[fieldOf[pad]][kToFm2[i]] = "RLDUTSBA"[kToFm2[i]];
     }
-    fm2 += field + "|";
   }
+  std::string fm2 = {'|', static_cast<char>('0' + command), '|'};
+  for (const std::string& field : fields) fm2 += field + "|";
   return fm2 + "|\r\n";
 }
 
 // Frame lines of one shape are converted many at a time; each line that is not like the others
 // (a command pressed, a "|" in another place, a control character, another length) is converted
-// alone, and the lines after it in runs again. Every line gives what BizHawk's rule gives.
+// alone, and the lines after it in runs again. Every line gives what BizHawk's rule gives: for
+// two gamepads, and for a Four Score (from the LogKey, no settings): quickerNES's puts P1 to P4
+// in FM2's fields in order, and its lines run in three blocks, checked in three windows;
+// NesHawk's puts P1, P3, P2 and P4 there, which no three blocks make, so its lines are each
+// converted alone.
 TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
-  const std::string key =
-      "LogKey:#Power|Reset|#P1 Up|P1 Down|P1 Left|P1 Right|P1 Start|P1 Select|P1 B|P1 A|"
-      "#P2 Up|P2 Down|P2 Left|P2 Right|P2 Start|P2 Select|P2 B|P2 A|";
-  const std::string odd[] = {"|P.|U.......|........|",  "|.r|........|.......A|",
-                             "|..|.......|.........|",  "|..|...\t....|........|",
-                             "|..|U.......|........|x", "|..|UDLRSsBA|UDLRSsBA"};
-  for (const char* end : {"\r\n", "\n"}) {
-    std::string log = "[Input]\r\n" + key + "\r\n";
-    std::string frames;
-    std::uint32_t random = 7;
-    for (int i = 0; i < 3000; ++i) {
-      std::string line = "|..|........|........|";
-      for (const std::size_t at : {4U, 6U, 11U, 13U, 17U, 20U}) {
-        random = random * 1103515245 + 12345;
-        if ((random >> 16) % 3 == 0) line[at] = "UDLRSsBA"[(at - 4) % 9 % 8];
+  const struct {
+    std::string core;
+    std::size_t pads;
+    std::vector<std::size_t> fieldOf;
+  } shapes[] = {{"NesHawk", 2, {0, 1}},
+                {"quickerNES", 2, {0, 1}},
+                {"quickerNES", 4, {0, 1, 2, 3}},
+                {"NesHawk", 4, {0, 2, 1, 3}}};
+  for (const auto& shape : shapes) {
+    const bool resetFirst = shape.core == "quickerNES";
+    std::string key = resetFirst ? "LogKey:#Reset|Power|" : "LogKey:#Power|Reset|";
+    std::string released = "|..|";
+    for (std::size_t pad = 1; pad <= shape.pads; ++pad) {
+      key += '#';
+      for (const char* button : {"Up", "Down", "Left", "Right", "Start", "Select", "B", "A"}) {
+        key.append("P").append(std::to_string(pad)).append(" ").append(button).append("|");
       }
-      if (i % 97 == 50) line = odd[static_cast<std::size_t>(i / 97) % std::size(odd)];
-      log += line + end;
-      frames += walked(line);
+      released += "........|";
     }
-    for (const io::BlockShape& form : testing::kForms) {
-      SCOPED_TRACE(std::to_string(form.readBytes) + "-byte reads");
-      const Translated translated = translateBk2(log + "[/Input]\r\n", form);
-      EXPECT_EQ(translated.outcome, Outcome::written);
-      EXPECT_EQ(translated.frames, frames);
+    std::vector<std::string> odd = {"|P" + released.substr(2), "|.r" + released.substr(3),
+                                    released + "x", released.substr(0, released.size() - 1)};
+    for (std::size_t separator = 12; separator < released.size() - 1; separator += 9) {
+      std::string moved = released;  // the "|" one byte early: a button after it
+      std::swap(moved[separator - 1], moved[separator]);
+      odd.push_back(moved);
+    }
+    odd.push_back(released.substr(0, released.size() - 3) + "\t.|");
+    for (const char* end : {"\r\n", "\n"}) {
+      SCOPED_TRACE(shape.core + ", " + std::to_string(shape.pads) + " gamepads");
+      std::string log = "[Input]\r\n" + key + "\r\n";
+      std::string frames;
+      std::uint32_t random = 7;
+      for (std::size_t i = 0; i < 3000; ++i) {
+        std::string line = released;
+        for (std::size_t at = 4; at < line.size(); at += 3) {
+          random = random * 1103515245 + 12345;
+          if (line[at] == '.' && (random >> 16) % 3 == 0) line[at] = "UDLRSsBA"[(at - 4) % 9];
+        }
+        if (i % 97 == 50) line = odd[i / 97 % odd.size()];
+        log += line + end;
+        frames += walked(line, shape.fieldOf, resetFirst);
+      }
+      for (const io::BlockShape& form : testing::kForms) {
+        SCOPED_TRACE(std::to_string(form.readBytes) + "-byte reads");
+        const Translated translated = translateBk2(log + "[/Input]\r\n", form, shape.core);
+        EXPECT_EQ(translated.outcome, Outcome::written);
+        EXPECT_EQ(translated.frames, frames);
+      }
     }
   }
 }
