@@ -42,6 +42,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -58,6 +59,8 @@ BK2_MEMORY_TARGET_KIB = 16 * 1024
 BK2_EXAMPLE_TARGET = 1.05
 REAL_SIZES_TARGET = 1.2
 REAL_SIZES_AT_ONCE_TARGET = 1.1
+# The inflated log size from which the converter inflates with ISA-L (zip/inflate.h).
+ISAL_WORTH_BYTES = 512 << 10
 
 
 def sh(command, **kwargs):
@@ -245,9 +248,23 @@ def real_sizes_section(converter, generator, work, runs, count=100):
     each = "for m in %s; do %%s; done" % names
     commands = {"reelwright": each % ("%s $m out.fm2 </dev/null >/dev/null" % converter)}
     at_once = {"reelwright": "%s %s </dev/null >/dev/null" % (converter, names)}
-    for form, path in floors(converter).items():
+    found = floors(converter)
+    for form, path in found.items():
         commands["floor " + form] = each % ("%s $m floor.fm2" % path)
         at_once["floor " + form] = "%s %s" % (path, " ".join("%s floor.fm2" % m for m in movies))
+    if len(found) > 1:
+        # The floor at its fastest for each movie: zlib's below the log size from which ISA-L's
+        # pays for loading it (as the converter chooses), ISA-L's from there on.
+        def form_for(movie):
+            with zipfile.ZipFile(movie) as archive:
+                large = archive.getinfo("Input Log.txt").file_size >= ISAL_WORTH_BYTES
+            return "isal" if large else "zlib"
+        chosen = {m: form_for(m) for m in movies}
+        commands["floor by size"] = "; ".join("%s %s floor.fm2" % (found[chosen[m]], m)
+                                              for m in movies)
+        at_once["floor by size"] = "; ".join(
+            "%s %s" % (found[form], " ".join("%s floor.fm2" % m for m in movies if chosen[m] == form))
+            for form in ("zlib", "isal") if form in chosen.values())
     prepare = "rm -f out.fm2 floor.fm2 %s/*.fm2; sync" % folder
     results = {}
     for label, group in (("one process a movie", commands), ("all in one call", at_once)):
@@ -267,7 +284,8 @@ def real_sizes_section(converter, generator, work, runs, count=100):
              "floor |" % count, "|---|---|---|---|"]
     for label, (conv, floor_times, best, ratio) in results.items():
         lines.append("| %s | %.3f s | %s | %.2f (%s) |" % (
-            label, conv, ", ".join("%s %.3f s" % (n.split()[1], t) for n, t in floor_times.items()),
+            label, conv, ", ".join("%s %.3f s" % (n[len("floor "):], t)
+                                   for n, t in floor_times.items()),
             ratio, best))
     shutil.rmtree(folder)
     return lines, (results["one process a movie"][3], results["all in one call"][3])
