@@ -10,7 +10,6 @@
 #include "app/console.h"
 #include "app/platform.h"
 #include "rom/rom_file.h"
-#include "text/checksum.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::app {
@@ -61,7 +60,8 @@ RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
   return run;
 }
 
-std::optional<FileOutcome> readRoms(const std::vector<std::string>& paths, std::vector<Rom>& roms) {
+std::optional<front::FileOutcome> readRoms(const std::vector<std::string>& paths,
+                                           std::vector<front::Rom>& roms) {
   for (const std::string& path : paths) {
     std::ifstream stream;
     std::error_code error;
@@ -69,39 +69,16 @@ std::optional<FileOutcome> readRoms(const std::vector<std::string>& paths, std::
     if (!std::filesystem::is_directory(pathFromText(path), error)) {
       stream.open(pathFromText(path), std::ios::binary);
     }
-    Rom rom{.path = path, .hashes = {}};
+    front::Rom rom{.path = path, .hashes = {}};
     const rom::RomError read =
         stream.is_open() ? rom::readRomFile(stream, rom.hashes) : rom::RomError::readFailed;
     if (read != rom::RomError::none) {
       echoRomPath(path);
-      return read == rom::RomError::notImage ? FileOutcome::notARom : FileOutcome::cantOpenRom;
+      return front::romRefused(read);
     }
     roms.push_back(std::move(rom));
   }
   return std::nullopt;
-}
-
-RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes) {
-  // A hash that is not hex digits names no ROM (its own warning tells of it).
-  std::vector<std::string_view> hashes;
-  for (const std::string& hash : movieHashes) {
-    const std::string_view digits = text::trimWhitespace(hash);
-    const text::HexBytes bytes = text::hexToBytes(digits);
-    if (bytes.error == text::HexError::none && !bytes.bytes.empty()) hashes.push_back(digits);
-  }
-  const auto named = [&](const Rom& rom) {
-    return std::any_of(hashes.begin(), hashes.end(),
-                       [&](std::string_view hash) { return rom::isKnownBy(rom.hashes, hash); });
-  };
-  if (roms.size() == 1) {
-    const bool other = !hashes.empty() && !named(roms.front());
-    return {.rom = &roms.front(),
-            .warning = other ? std::optional(RomWarning::notTheMovies) : std::nullopt};
-  }
-  const auto found = std::find_if(roms.begin(), roms.end(), named);
-  if (found != roms.end()) return {.rom = &*found, .warning = std::nullopt};
-  if (hashes.empty() || roms.empty()) return {};
-  return {.rom = nullptr, .warning = RomWarning::noneIsTheMovies};
 }
 
 }  // namespace reelwright::app

@@ -1,13 +1,12 @@
-// The ROMs a run is given, with `--rom` or dropped beside the movies, and which of them each
-// movie is to be played with.
+// The ROMs a run is given, with `--rom` or dropped beside the movies, read before any movie.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/outcome.h"
-#include "rom/rom_image.h"
+#include "front/outcome.h"
+#include "front/rom_choice.h"
 
 namespace reelwright::app {
 
@@ -23,24 +22,9 @@ struct RunArguments {
 // The views point into `arguments`. May throw std::bad_alloc.
 RunArguments takeRomArguments(int argumentCount, const char* const* arguments);
 
-struct Rom {
-  std::string path;
-  rom::RomHashes hashes;
-};
-
 // Reads the ROMs at `paths` into `roms`, in order, until one is refused: then prints "ROM file:"
 // and its path, and returns its outcome (cantOpenRom or notARom). May throw std::bad_alloc.
-std::optional<FileOutcome> readRoms(const std::vector<std::string>& paths, std::vector<Rom>& roms);
-
-struct RomChoice {
-  const Rom* rom = nullptr;  // the ROM to play the movie with, if any
-  std::optional<RomWarning> warning;
-};
-
-// The ROM of `roms` that a movie naming its ROM by `movieHashes` (hex digits) is played with:
-// the one ROM given, whatever the movie names (warned when it names another); of several, the
-// first the movie names, none when it names none of them (warned) or names no ROM. A hash that
-// is not hex digits names none.
-RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes);
+std::optional<front::FileOutcome> readRoms(const std::vector<std::string>& paths,
+                                           std::vector<front::Rom>& roms);
 
 }  // namespace reelwright::app

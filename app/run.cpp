@@ -15,14 +15,21 @@
 
 #include "app/console.h"
 #include "app/convert.h"
-#include "app/messages.h"
 #include "app/platform.h"
 #include "app/roms.h"
 #include "fm2/fm2_writer.h"
 #include "formats/outcome.h"
+#include "front/messages.h"
+#include "front/outcome.h"
+#include "front/rom_choice.h"
 
 namespace reelwright::app {
 namespace {
+
+using front::Converted;
+using front::FileOutcome;
+using front::printMessage;
+using front::Rom;
 
 // True when both paths exist and are the same file: the same spelling or another one, a
 // symbolic link or a hard link. Opening such an output would empty the movie before it is read.

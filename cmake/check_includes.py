@@ -4,10 +4,11 @@
     python3 cmake/check_includes.py SOURCE_ROOT
 
 The modules and what each may include, besides its own headers, are the table below: the
-front end uses the formats through their format headers only, each format uses what BizHawk's
-formats share, the conversion, the FM2 writer, io/ and text/; the FM2 writer uses io/ and
-text/; io/ and text/ use nothing of the project. The build runs this before it compiles, so an
-include across a boundary fails the build.
+front ends (app/, web/) share one module, front/, which alone uses the formats, through their
+format headers only; each format uses what BizHawk's formats share, the conversion, the FM2
+writer, io/ and text/; the FM2 writer uses io/ and text/; io/ and text/ use nothing of the
+project. The build runs this before it compiles, so an include across a boundary fails the
+build.
 """
 
 import os
@@ -26,9 +27,12 @@ MODULES = {
     "zip": (["zip/"], ["io/"]),
     "rom": (["rom/"], ["io/", "text/", "zip/"]),
     "bk2": (["formats/bk2/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/", "zip/"]),
-    "app": (["app/"], ["formats/outcome.h", "formats/movie_format.h",
-                       "formats/bkm/bkm_format.h", "formats/bk2/bk2_format.h",
-                       "fm2/fm2_writer.h", "io/", "text/",
+    "front": (["front/"], ["formats/outcome.h", "formats/movie_format.h",
+                           "formats/bkm/bkm_format.h", "formats/bk2/bk2_format.h",
+                           "io/", "text/", "rom/rom_file.h", "rom/rom_image.h"]),
+    "app": (["app/"], ["front/", "formats/outcome.h", "fm2/fm2_writer.h", "io/", "text/",
+                       "rom/rom_file.h", "rom/rom_image.h"]),
+    "web": (["web/"], ["front/", "formats/outcome.h", "io/", "text/",
                        "rom/rom_file.h", "rom/rom_image.h"]),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -50,7 +54,7 @@ def allowed(name, header):
 def main():
     root = sys.argv[1]
     crossings = []
-    for folder in ("app", "formats", "fm2", "io", "text", "zip", "rom"):
+    for folder in ("app", "front", "web", "formats", "fm2", "io", "text", "zip", "rom"):
         for base, _, files in os.walk(os.path.join(root, folder)):
             for file in sorted(files):
                 if not file.endswith((".h", ".cpp")):

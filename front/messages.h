@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string_view>
 
-#include "app/outcome.h"
+#include "front/outcome.h"
 #include "formats/outcome.h"
 
-namespace reelwright::app {
+namespace reelwright::front {
 
 // Writes the message of `converted` to `console`, with its line end where it has one, and the
 // name a movie's outcome gives (a platform, a control) in its place, cut to its first 64 bytes
@@ -20,4 +20,4 @@ void printMessage(std::ostream& console, const Converted& converted);
 std::string_view messageFor(formats::Warning warning);
 std::string_view messageFor(RomWarning warning);
 
-}  // namespace reelwright::app
+}  // namespace reelwright::front

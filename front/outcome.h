@@ -6,7 +6,7 @@
 
 #include "formats/outcome.h"
 
-namespace reelwright::app {
+namespace reelwright::front {
 
 // The front end's own outcomes: the files of a conversion that can't be used.
 enum class FileOutcome {
@@ -33,4 +33,4 @@ struct Converted {
   bool written() const { return !file && movie.outcome == formats::Outcome::written; }
 };
 
-}  // namespace reelwright::app
+}  // namespace reelwright::front

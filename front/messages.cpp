@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "front/messages.h"
 
 #include <cstddef>
 #include <iterator>
@@ -6,7 +6,7 @@
 
 #include "text/text_helpers.h"
 
-namespace reelwright::app {
+namespace reelwright::front {
 namespace {
 
 using formats::Outcome;
@@ -140,4 +140,4 @@ std::string_view messageFor(RomWarning warning) {
   return {};
 }
 
-}  // namespace reelwright::app
+}  // namespace reelwright::front

@@ -1,0 +1,100 @@
+#include "front/convert_movie.h"
+
+#include <memory>
+#include <optional>
+
+#include "formats/bk2/bk2_format.h"
+#include "formats/bkm/bkm_format.h"
+#include "formats/movie_format.h"
+#include "front/messages.h"
+
+namespace reelwright::front {
+namespace {
+
+using formats::Outcome;
+
+// The formats, asked in turn: the first that recognises a movie converts it. BKM has no
+// signature and takes whatever is left.
+const formats::MovieFormat* const kFormats[] = {&bk2::bk2Format(), &bkm::bkmFormat()};
+
+// Shows each warning of a movie as it is found, but holds those found while it is prepared
+// until the ROM it is played with has been told.
+class WarningPrinter {
+ public:
+  explicit WarningPrinter(std::ostream& console) : console_(console) {}
+  void operator()(formats::Warning warning) {
+    if (holding_) {
+      held_.push_back(warning);
+    } else {
+      console_ << messageFor(warning);
+    }
+  }
+  void release() {
+    holding_ = false;
+    for (const formats::Warning warning : held_) console_ << messageFor(warning);
+    held_.clear();
+  }
+
+ private:
+  std::ostream& console_;
+  bool holding_ = true;
+  std::vector<formats::Warning> held_;
+};
+
+// Tells which of `roms` the movie is played with, and has the FM2 carry its checksum.
+formats::Refusal useRom(const std::vector<Rom>& roms, const Report& report,
+                        formats::PreparedMovie& movie) {
+  if (roms.empty()) return std::nullopt;
+  std::vector<std::string> hashes;
+  if (auto refused = movie.romHashes(hashes)) return refused;
+  const RomChoice choice = chooseRom(roms, hashes);
+  if (choice.rom != nullptr) {
+    report.echoRomPath(choice.rom->path);
+    movie.useRomChecksum(choice.rom->hashes.fceuxMd5);
+  }
+  if (choice.warning) report.console << messageFor(*choice.warning);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void convertMovie(const OpenedMovie& opened, const std::vector<Rom>& roms, const Report& report,
+                  Output& output, const io::BlockShape& shape, Converted& converted) {
+  // The format is known from the first bytes before the output is opened.
+  char start[formats::kSignatureBytes] = {};
+  opened.stream.read(start, sizeof start);
+  if (opened.stream.bad()) {
+    converted.movie = {Outcome::readFailed};
+    return;
+  }
+  formats::MovieFile file{
+      .stream = opened.stream,
+      .start = std::string_view(start, static_cast<std::size_t>(opened.stream.gcount())),
+      .path = opened.path,
+      .regularFile = opened.regularFile,
+      .size = opened.size};
+  // The last format recognises every movie.
+  const formats::MovieFormat* const* format = kFormats;
+  while (!(*format)->recognises(file)) ++format;
+  std::unique_ptr<formats::PreparedMovie> movie;
+  WarningPrinter warnings(report.console);
+  const formats::WarningHandler warn = [&warnings](formats::Warning w) { warnings(w); };
+  auto refused = (*format)->prepare(file, warn, movie);
+  if (!refused) refused = useRom(roms, report, *movie);
+  warnings.release();
+  if (refused) {
+    converted.movie = *refused;
+    return;
+  }
+  // From here the output may be created or emptied, even when memory then runs out.
+  converted.outputOpened = true;
+  io::Sink* sink = output.open();
+  if (sink == nullptr) {
+    converted.file = FileOutcome::cantOpenOutput;
+    return;
+  }
+  const Outcome outcome = movie->convert(*sink, shape);
+  converted.movie = {output.close() ? outcome : Outcome::writeFailed};
+}
+
+}  // namespace reelwright::front

@@ -1,0 +1,58 @@
+// Converting one opened movie into one FM2, in the format its first bytes show, as every front
+// end does: the console with files, the web page with the browser's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/outcome.h"
+#include "front/rom_choice.h"
+#include "io/block_shape.h"
+#include "io/byte_stream.h"
+
+namespace reelwright::front {
+
+// A movie opened in binary mode, as a front end hands it over.
+struct OpenedMovie {
+  std::istream& stream;
+  std::string_view path;  // the path it was opened by (on the page, the file's name)
+  bool regularFile;       // false for a pipe, a terminal or a device
+  std::optional<std::uint64_t> size = std::nullopt;  // its bytes, when known
+};
+
+// Where a movie's FM2 goes. It is opened only once the movie is known to be convertible.
+class Output {
+ public:
+  virtual ~Output() = default;
+  // Opens (creates or empties) the output; nullptr when it can't be opened.
+  virtual io::Sink* open() = 0;
+  // Closes it after the conversion: false when its bytes could not all be stored (a file system
+  // may first report a full disk there).
+  virtual bool close() = 0;
+};
+
+// What a front end shows of a conversion besides its outcome: the text of each warning as it is
+// found, and the ROM the movie is played with ("ROM file:" and its path).
+struct Report {
+  std::ostream& console;
+  std::function<void(const std::string& romPath)> echoRomPath;
+};
+
+// Converts `movie` into `output`, reporting warnings to `report` as they are found:
+// a BK2 (a zip archive) when the movie begins with "PK", else a BKM, but a movie named ".bk2" or
+// ".tasproj" that is not a zip archive is refused. What the header, settings or LogKey refuse is
+// refused before the output is opened, as is a movie whose first bytes can't be read. With `roms`, the movie is played with the one chooseRom
+// picks: its path is echoed and the FM2 carries its checksum; a warning of the choice follows,
+// then the warnings found while the movie was prepared. The outcome is put in `converted`, whose
+// outputOpened is set just before the output is opened, so that it holds even when
+// std::bad_alloc is thrown.
+void convertMovie(const OpenedMovie& movie, const std::vector<Rom>& roms, const Report& report,
+                  Output& output, const io::BlockShape& shape, Converted& converted);
+
+}  // namespace reelwright::front

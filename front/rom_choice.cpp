@@ -1,0 +1,38 @@
+#include "front/rom_choice.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "text/checksum.h"
+#include "text/text_helpers.h"
+
+namespace reelwright::front {
+
+FileOutcome romRefused(rom::RomError error) {
+  return error == rom::RomError::notImage ? FileOutcome::notARom : FileOutcome::cantOpenRom;
+}
+
+RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes) {
+  // A hash that is not hex digits names no ROM (its own warning tells of it).
+  std::vector<std::string_view> hashes;
+  for (const std::string& hash : movieHashes) {
+    const std::string_view digits = text::trimWhitespace(hash);
+    const text::HexBytes bytes = text::hexToBytes(digits);
+    if (bytes.error == text::HexError::none && !bytes.bytes.empty()) hashes.push_back(digits);
+  }
+  const auto named = [&](const Rom& rom) {
+    return std::any_of(hashes.begin(), hashes.end(),
+                       [&](std::string_view hash) { return rom::isKnownBy(rom.hashes, hash); });
+  };
+  if (roms.size() == 1) {
+    const bool other = !hashes.empty() && !named(roms.front());
+    return {.rom = &roms.front(),
+            .warning = other ? std::optional(RomWarning::notTheMovies) : std::nullopt};
+  }
+  const auto found = std::find_if(roms.begin(), roms.end(), named);
+  if (found != roms.end()) return {.rom = &*found, .warning = std::nullopt};
+  if (hashes.empty() || roms.empty()) return {};
+  return {.rom = nullptr, .warning = RomWarning::noneIsTheMovies};
+}
+
+}  // namespace reelwright::front

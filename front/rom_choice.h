@@ -1,0 +1,33 @@
+// The ROMs a movie may be played with, and which of them it is played with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front/outcome.h"
+#include "rom/rom_image.h"
+
+namespace reelwright::front {
+
+struct Rom {
+  std::string path;  // as the user named it: a path on the console, a file's name on the page
+  rom::RomHashes hashes;
+};
+
+// The front end's outcome for a ROM file that rom::readRomFile refused: cantOpenRom when it
+// could not be read, notARom when it holds no NES ROM image.
+FileOutcome romRefused(rom::RomError error);
+
+struct RomChoice {
+  const Rom* rom = nullptr;  // the ROM to play the movie with, if any
+  std::optional<RomWarning> warning;
+};
+
+// The ROM of `roms` that a movie naming its ROM by `movieHashes` (hex digits) is played with:
+// the one ROM given, whatever the movie names (warned when it names another); of several, the
+// first the movie names, none when it names none of them (warned) or names no ROM. A hash that
+// is not hex digits names none.
+RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes);
+
+}  // namespace reelwright::front
