@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/platform.h"
+#include "front/messages.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::app {
@@ -52,14 +53,14 @@ std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
   return argumentCount == 2 ? std::string_view(arguments[1]) : std::string_view();
 }
 
-std::string echoedPath(const char* prompt, std::string path) {
+std::string echoedPath(std::string_view prompt, std::string path) {
   std::cout << prompt;
   writeConsolePath(path);
   std::cout << '\n';
   return path;
 }
 
-std::string promptedPath(const char* prompt) {
+std::string promptedPath(std::string_view prompt) {
   std::cout << prompt << std::flush;
   return readConsoleWord();
 }
@@ -102,22 +103,21 @@ void printUsage() {
 }
 
 std::string obtainInputPath(int argumentCount, const char* const* arguments) {
-  if (argumentCount >= 2) return echoedPath("Input file: ", arguments[1]);
-  return promptedPath("Input file: ");
+  if (argumentCount >= 2) return echoedPath(front::kInputFileLabel, arguments[1]);
+  return promptedPath(front::kInputFileLabel);
 }
 
 std::string outputPathInArguments(int argumentCount, const char* const* arguments) {
   if (argumentCount < 2) return {};
-  // One argument: the input's own extension stays, so run.bkm gives run.bkm.fm2.
-  if (argumentCount == 2) return std::string(arguments[1]) + ".fm2";
+  if (argumentCount == 2) return front::outputPathFor(arguments[1]);
   return arguments[2];
 }
 
-void echoRomPath(const std::string& path) { echoedPath("ROM file: ", path); }
+void echoRomPath(const std::string& path) { echoedPath(front::kRomFileLabel, path); }
 
 std::string obtainOutputPath(int argumentCount, const char* const* arguments) {
-  if (argumentCount < 2) return promptedPath("Output file: ");
-  return echoedPath("Output file: ", outputPathInArguments(argumentCount, arguments));
+  if (argumentCount < 2) return promptedPath(front::kOutputFileLabel);
+  return echoedPath(front::kOutputFileLabel, outputPathInArguments(argumentCount, arguments));
 }
 
 }  // namespace reelwright::app

@@ -1,7 +1,5 @@
 #include "app/roms.h"
 
-#include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -10,29 +8,20 @@
 #include "app/console.h"
 #include "app/platform.h"
 #include "rom/rom_file.h"
-#include "text/text_helpers.h"
 
 namespace reelwright::app {
 namespace {
 
 constexpr std::string_view kRomOption = "--rom";
 constexpr std::string_view kRomOptionWithPath = "--rom=";
-// A zip archive of these names is a movie: a BK2 holds no ROM, and its directory need not be
-// read to tell.
-constexpr std::array<std::string_view, 2> kArchiveMovieNames = {".bk2", ".tasproj"};
-
-bool namedAsArchiveMovie(std::string_view path) {
-  return std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
-                     [&](std::string_view name) { return text::hasSuffixNoCase(path, name); });
-}
 
 // Whether `path` names a regular file that holds a ROM.
 bool namesRomFile(const std::string& path) {
   const std::filesystem::path file = pathFromText(path);
   std::error_code error;
-  if (namedAsArchiveMovie(path) || !std::filesystem::is_regular_file(file, error)) return false;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
   std::ifstream stream(file, std::ios::binary);
-  return stream.is_open() && rom::isRomFile(stream);
+  return stream.is_open() && front::isDroppedRom(stream, path);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/roms.h"
 #include "fm2/fm2_writer.h"
 #include "formats/outcome.h"
+#include "front/convert_movie.h"
 #include "front/messages.h"
 #include "front/outcome.h"
 #include "front/rom_choice.h"
@@ -77,20 +78,6 @@ void convertGuarded(const std::string& inputPath, const std::string& outputPath,
   convertFiles(inputPath, outputPath, roms, converted);
 }
 
-// What `convert` made of one movie, given where to put it; memory that can't be had for a
-// path, a file's buffer or a thread is an outcome like every other.
-template <class Convert>
-Converted converting(Convert&& convert) {
-  Converted converted;
-  try {
-    convert(converted);
-  } catch (const std::bad_alloc&) {
-    converted.file.reset();
-    converted.movie = {formats::Outcome::notEnoughMemory};
-  }
-  return converted;
-}
-
 // Memory that ran out before any file was opened.
 Converted memoryShortBeforeAnyFile() {
   Converted converted;
@@ -132,7 +119,7 @@ class HeldConsole {
 // Obtains the paths and converts the one movie.
 bool convertAsAsked(int argumentCount, const char* const* arguments,
                     const std::vector<std::string>& romPaths) {
-  return printed(converting([&](Converted& converted) {
+  return printed(front::converting([&](Converted& converted) {
     std::optional<HeldConsole> held;
     if (argumentCount < 2 && !standardOutputIsTerminal()) held.emplace();
     printBanner();
@@ -160,12 +147,12 @@ bool convertEveryMovie(int argumentCount, const char* const* arguments,
   int written = 0;
   for (int movie = 1; movie < argumentCount; ++movie) {
     const char* const single[] = {arguments[0], arguments[movie]};
-    written += printed(converting([&](Converted& converted) {
+    written += printed(front::converting([&](Converted& converted) {
       const std::string inputPath = obtainInputPath(2, single);
       convertGuarded(inputPath, obtainOutputPath(2, single), roms, converted);
     }));
   }
-  std::cout << "Converted " << written << " of " << argumentCount - 1 << " movies.\n";
+  front::printSummary(std::cout, written, argumentCount - 1);
   return written == argumentCount - 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -54,5 +55,19 @@ struct Report {
 // std::bad_alloc is thrown.
 void convertMovie(const OpenedMovie& movie, const std::vector<Rom>& roms, const Report& report,
                   Output& output, const io::BlockShape& shape, Converted& converted);
+
+// What `convert` made of one movie, given where to put it; memory that can't be had for a
+// path, a file's buffer or a thread is an outcome like every other.
+template <class Convert>
+Converted converting(Convert&& convert) {
+  Converted converted;
+  try {
+    convert(converted);
+  } catch (const std::bad_alloc&) {
+    converted.file.reset();
+    converted.movie = {formats::Outcome::notEnoughMemory};
+  }
+  return converted;
+}
 
 }  // namespace reelwright::front

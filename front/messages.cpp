@@ -98,6 +98,14 @@ static_assert(inOrder(kFileMessages), "one message per outcome, in the enumerati
 
 }  // namespace
 
+std::string outputPathFor(std::string_view inputPath) {
+  return std::string(inputPath) + ".fm2";
+}
+
+void printSummary(std::ostream& console, int written, int movies) {
+  console << "Converted " << written << " of " << movies << " movies.\n";
+}
+
 void printMessage(std::ostream& console, const Converted& converted) {
   if (converted.file) {
     console << kFileMessages[static_cast<std::size_t>(*converted.file)].text << '\n';

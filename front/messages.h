@@ -2,12 +2,25 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "front/outcome.h"
 #include "formats/outcome.h"
 
 namespace reelwright::front {
+
+// What the console echoes before each path, and the page before each name.
+inline constexpr std::string_view kInputFileLabel = "Input file: ";
+inline constexpr std::string_view kOutputFileLabel = "Output file: ";
+inline constexpr std::string_view kRomFileLabel = "ROM file: ";
+
+// The output of a movie given alone: its path with ".fm2" appended, so that run.bkm gives
+// run.bkm.fm2 beside it.
+std::string outputPathFor(std::string_view inputPath);
+
+// Writes the last line of a run that converted several movies: "Converted 2 of 3 movies.".
+void printSummary(std::ostream& console, int written, int movies);
 
 // Writes the message of `converted` to `console`, with its line end where it has one, and the
 // name a movie's outcome gives (a platform, a control) in its place, cut to its first 64 bytes

@@ -1,12 +1,26 @@
 #include "front/rom_choice.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
+#include "rom/rom_file.h"
 #include "text/checksum.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::front {
+namespace {
+
+constexpr std::array<std::string_view, 2> kArchiveMovieNames = {".bk2", ".tasproj"};
+
+}  // namespace
+
+bool isDroppedRom(std::istream& file, std::string_view name) {
+  const bool movieName =
+      std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
+                  [&](std::string_view movie) { return text::hasSuffixNoCase(name, movie); });
+  return !movieName && rom::isRomFile(file);
+}
 
 FileOutcome romRefused(rom::RomError error) {
   return error == rom::RomError::notImage ? FileOutcome::notARom : FileOutcome::cantOpenRom;

@@ -10,9 +10,10 @@
 #if !defined(REELWRIGHT_NO_VECTOR) && (defined(__SSE2__) || defined(_M_X64))
 #define REELWRIGHT_VECTOR 1
 #include <emmintrin.h>
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 // One scan, for lone CRs, has a form with AVX2's 32-byte instructions too, compiled for AVX2 and
-// run only where the processor has it (asked when the program runs).
+// run only where the processor has it (asked when the program runs). WebAssembly, whose SIMD
+// runs SSE2's instructions, has no AVX2.
 #define REELWRIGHT_AVX2 1
 #include <immintrin.h>
 #endif
