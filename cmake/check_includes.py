@@ -32,7 +32,7 @@ MODULES = {
                            "io/", "text/", "rom/rom_file.h", "rom/rom_image.h"]),
     "app": (["app/"], ["front/", "formats/outcome.h", "fm2/fm2_writer.h", "io/", "text/",
                        "rom/rom_file.h", "rom/rom_image.h"]),
-    "web": (["web/"], ["front/", "formats/outcome.h", "io/", "text/",
+    "web": (["web/"], ["front/", "formats/outcome.h", "io/", "text/", "zip/inflate.h",
                        "rom/rom_file.h", "rom/rom_image.h"]),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -17,7 +17,8 @@ constexpr std::size_t kReadBytes = std::size_t{64} << 10;
 void addPadding(Digest& digest, char pad, std::uint64_t count) {
   const std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096)), pad);
   for (; count > 0; count -= std::min<std::uint64_t>(count, bytes.size())) {
-    digest.add(std::string_view(bytes).substr(0, std::min<std::uint64_t>(count, bytes.size())));
+    digest.add(std::string_view(bytes).substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes.size()))));
   }
 }
 
@@ -35,7 +36,7 @@ class SpanDigest {
         if (at < offset) return false;
         if (at >= offset + bytes.size()) return true;
         const std::uint64_t count = std::min(span.read - got_, offset + bytes.size() - at);
-        md5_.add(bytes.substr(static_cast<std::size_t>(at - offset), count));
+        md5_.add(bytes.substr(static_cast<std::size_t>(at - offset), static_cast<std::size_t>(count)));
         got_ += count;
       }
     }

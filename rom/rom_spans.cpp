@@ -90,7 +90,8 @@ void UnifChunks::add(std::uint64_t offset, std::string_view bytes) {
   const std::uint64_t end = offset + bytes.size();
   for (std::uint64_t at = next_ + headerHeld_; at < end; at = next_ + headerHeld_) {
     if (at < offset) return;  // not reached: the pieces follow each other
-    const std::size_t count = std::min<std::uint64_t>(kChunkHeader - headerHeld_, end - at);
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkHeader - headerHeld_, end - at));
     std::memcpy(header_.data() + headerHeld_, bytes.data() + (at - offset), count);
     headerHeld_ += count;
     if (headerHeld_ == kChunkHeader) takeHeader();

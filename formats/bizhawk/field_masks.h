@@ -17,6 +17,9 @@
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #define REELWRIGHT_SHUFFLE_TARGET
+#elif defined(__EMSCRIPTEN__)
+// WebAssembly's SIMD has the shuffle: the module is built with it throughout.
+#define REELWRIGHT_SHUFFLE_TARGET
 #else
 // The functions that shuffle bytes are compiled for SSSE3 and run only once canMapBytes() says
 // the processor has it; the rest of the program stays SSE2.
@@ -183,6 +186,8 @@ inline bool processorShuffles() {
     __cpuid(info, 1);
     return (info[2] & (1 << 9)) != 0;
   }();
+#elif defined(__EMSCRIPTEN__)
+  constexpr bool shuffles = true;
 #else
   static const bool shuffles = __builtin_cpu_supports("ssse3");
 #endif

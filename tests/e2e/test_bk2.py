@@ -64,6 +64,113 @@ def ports_lines(fourscore, port0, port1):
     return b"fourscore %d\r\nport0 %d\r\nport1 %d\r\nport2 0\r\n" % (fourscore, port0, port1)
 
 
+def port_layouts():
+    """Each core's ports, as its sync settings say, with the FM2 fields and ports they give:
+    (name, core, settings, LogKey, frame, outcome, ports, FM2 frame)."""
+    # The expected frames are written from what each core names its gamepads: NesHawk's
+    # first plugged port holds P1 and its Four Score pads are P1, P2 left and P3, P4
+    # right; quickerNES's port 2 always holds P2 and its Four Score pads are P1, P3 on
+    # port 1 and P2, P4 on port 2; FM2 takes port 0's first pad, port 1's first, port 0's
+    # second, port 1's second.
+    def neshawk(left, right, extra=""):
+        return settings(NESHAWK + ',"Controls":{"Famicom":false,"NesLeftPort":"%s",'
+                        '"NesRightPort":"%s"}%s' % (left, right, extra))
+
+    def quicker(port1, port2):
+        return settings(QUICKNES + ',"Port1":%d,"Port2":%d' % (port1, port2))
+
+    def quick(left, right):
+        return settings(QUICKNES + ',"LeftPortConnected":%s,"RightPortConnected":%s'
+                        % (left, right))
+
+    nes, qn = NESHAWK_CONSOLE, QUICK_CONSOLE
+    return [
+        # name, core, settings, LogKey, frame, outcome, ports, FM2 frame
+        ("NesHawk, two gamepads", "NesHawk", neshawk("ControllerNES", "ControllerNES"),
+         key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("NesHawk, left only", "NesHawk", neshawk("ControllerNES", "UnpluggedNES"),
+         key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
+        ("NesHawk, right only: P1 on port 1", "NesHawk",
+         neshawk("UnpluggedNES", "ControllerNES"), key(nes, [1]), ONE, SUCCESS, (0, 0, 1),
+         "|0||...U...A||"),
+        ("NesHawk, both unplugged", "NesHawk", neshawk("UnpluggedNES", "UnpluggedNES"),
+         key(nes, [1]), ONE, UNPLUGGED + SUCCESS, (0, 0, 0), "|0||||"),
+        ("NesHawk, Four Score", "NesHawk", neshawk("FourScore", "FourScore"),
+         key(nes, [1, 2, 3, 4]), FOUR, SUCCESS, (1, 1, 1),
+         "|0|...U....|.L......|..D.....|R.......||"),
+        ("NesHawk, Four Score on the left only", "NesHawk",
+         neshawk("FourScore", "UnpluggedNES"), key(nes, [1, 2, 3, 4]), FOUR, ONE_PORT,
+         None, None),
+        ("NesHawk, Four Score on the right only", "NesHawk",
+         neshawk("ControllerNES", "FourScore"), key(nes, [1, 2, 3, 4]), FOUR, ONE_PORT,
+         None, None),
+        ("NesHawk without Controls: a gamepad on the left", "NesHawk", settings(NESHAWK),
+         key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
+        ("NesHawk, empty Controls: P2 is unplugged", "NesHawk",
+         settings(NESHAWK + ',"Controls":{}'), key(nes, [1, 2]), TWO, UNPLUGGED + SUCCESS,
+         (0, 1, 0), "|0|...U...A|||"),
+        ("NesHawk, right port alone given: the left is a gamepad", "NesHawk",
+         settings(NESHAWK + ',"Controls":{"NesRightPort":"ControllerNES"}'),
+         key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("NesHawk, left port alone given: the right is unplugged", "NesHawk",
+         settings(NESHAWK + ',"Controls":{"NesLeftPort":"ControllerNES"}'),
+         key(nes, [1, 2]), TWO, UNPLUGGED + SUCCESS, (0, 1, 0), "|0|...U...A|||"),
+        ("NesHawk, a Famicom", "NesHawk", settings(NESHAWK + ',"Controls":{"Famicom":true}'),
+         key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("NesHawk, a Famicom with a keyboard", "NesHawk",
+         settings(NESHAWK + ',"Controls":{"Famicom":true,'
+                            '"FamicomExpPort":"FamilyBasicKeyboard"}'),
+         key(nes, [1, 2]), TWO, CONTROL % "FamilyBasicKeyboard", None, None),
+        ("settings without a type: from the LogKey", "NesHawk",
+         settings('"Controls":{"NesLeftPort":"UnpluggedNES"}'), key(nes, [1]), ONE, SUCCESS,
+         (0, 1, 0), "|0|...U...A|||"),
+        ("QuickNes, neither port", "QuickNes", settings(QUICKNES), key(qn, [1]), ONE,
+         UNPLUGGED + SUCCESS, (0, 0, 0), "|0||||"),
+        ("QuickNes, left", "QuickNes", quick("true", "false"), key(qn, [1]), ONE, SUCCESS,
+         (0, 1, 0), "|0|...U...A|||"),
+        ("QuickNes, right only: P1 on port 1", "QuickNes", quick("false", "true"),
+         key(qn, [1]), ONE, SUCCESS, (0, 0, 1), "|0||...U...A||"),
+        ("QuickNes, both", "QuickNes", quick("true", "true"), key(qn, [1, 2]), TWO, SUCCESS,
+         (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("quickerNES, two gamepads", "quickerNES", quicker(1, 1), key(qn, [1, 2]), TWO,
+         SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("quickerNES, port 1 only", "quickerNES", quicker(1, 0), key(qn, [1]), ONE, SUCCESS,
+         (0, 1, 0), "|0|...U...A|||"),
+        ("quickerNES, port 2 only: P2", "quickerNES", quicker(0, 1), key(qn, [2]), ONE,
+         SUCCESS, (0, 0, 1), "|0||...U...A||"),
+        ("quickerNES, Port1 missing: port 2's gamepad is P2", "quickerNES",
+         settings(QUICKNES + ',"Port2":1'), key(qn, [2]), ONE, SUCCESS, (0, 0, 1),
+         "|0||...U...A||"),
+        ("quickerNES, Port2 missing", "quickerNES", settings(QUICKNES + ',"Port1":1'),
+         key(qn, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
+        ("quickerNES, Four Score", "quickerNES", quicker(2, 3), key(qn, [1, 2, 3, 4]), FOUR,
+         SUCCESS, (1, 1, 1), "|0|...U....|..D.....|.L......|R.......||"),
+        ("quickerNES, an Arkanoid controller", "quickerNES", quicker(4, 0), key(qn, [1]),
+         ONE, CONTROL % "Arkanoid", None, None),
+        ("quickerNES, Four Score on port 1 only", "quickerNES", quicker(2, 0),
+         key(qn, [1, 2, 3, 4]), FOUR, ONE_PORT, None, None),
+        ("no settings, NesHawk, four gamepads", "NesHawk", None, key(nes, [1, 2, 3, 4]),
+         FOUR, SUCCESS, (1, 1, 1), "|0|...U....|.L......|..D.....|R.......||"),
+        ("no settings, quickerNES, four gamepads", "quickerNES", None, key(qn, [1, 2, 3, 4]),
+         FOUR, SUCCESS, (1, 1, 1), "|0|...U....|..D.....|.L......|R.......||"),
+        ("no settings, one gamepad", "NesHawk", None, key(nes, [1]), ONE, SUCCESS, (0, 1, 0),
+         "|0|...U...A|||"),
+        ("settings that are not JSON: from the LogKey", "NesHawk", '{"o":', key(nes, [1, 2]),
+         TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("RegionOverride past an int: the default", "NesHawk",
+         neshawk("ControllerNES", "UnpluggedNES", ',"RegionOverride":4294967299'),
+         key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
+    ]
+
+
+def layout_frames(frame):
+    """Three frames released, three pressing, three released: the frames after the first are
+    converted in runs, and each change breaks in on them (a gamepad on an unplugged port first
+    pressing in the middle of a run is still told)."""
+    released = "".join(c if c in "|0" else "." for c in frame)
+    return [released] * 3 + [frame] * 3 + [released] * 3
+
+
 class Bk2(e2e.Folder):
     def test_bk2_fixtures(self):
         # Each BK2 fixture (tests/fixtures/bk2/make_fixtures.py) with its console text and
@@ -152,110 +259,9 @@ class Bk2(e2e.Folder):
         return run_tool(self.folder, [name, "out.fm2"])
 
     def test_port_layouts(self):
-        # Each core's ports, as its sync settings say, with the FM2 fields and ports they give.
-        # The expected frames are written from what each core names its gamepads: NesHawk's
-        # first plugged port holds P1 and its Four Score pads are P1, P2 left and P3, P4
-        # right; quickerNES's port 2 always holds P2 and its Four Score pads are P1, P3 on
-        # port 1 and P2, P4 on port 2; FM2 takes port 0's first pad, port 1's first, port 0's
-        # second, port 1's second.
-        def neshawk(left, right, extra=""):
-            return settings(NESHAWK + ',"Controls":{"Famicom":false,"NesLeftPort":"%s",'
-                            '"NesRightPort":"%s"}%s' % (left, right, extra))
-
-        def quicker(port1, port2):
-            return settings(QUICKNES + ',"Port1":%d,"Port2":%d' % (port1, port2))
-
-        def quick(left, right):
-            return settings(QUICKNES + ',"LeftPortConnected":%s,"RightPortConnected":%s'
-                            % (left, right))
-
-        nes, qn = NESHAWK_CONSOLE, QUICK_CONSOLE
-        cases = [
-            # name, core, settings, LogKey, frame, outcome, ports, FM2 frame
-            ("NesHawk, two gamepads", "NesHawk", neshawk("ControllerNES", "ControllerNES"),
-             key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
-            ("NesHawk, left only", "NesHawk", neshawk("ControllerNES", "UnpluggedNES"),
-             key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
-            ("NesHawk, right only: P1 on port 1", "NesHawk",
-             neshawk("UnpluggedNES", "ControllerNES"), key(nes, [1]), ONE, SUCCESS, (0, 0, 1),
-             "|0||...U...A||"),
-            ("NesHawk, both unplugged", "NesHawk", neshawk("UnpluggedNES", "UnpluggedNES"),
-             key(nes, [1]), ONE, UNPLUGGED + SUCCESS, (0, 0, 0), "|0||||"),
-            ("NesHawk, Four Score", "NesHawk", neshawk("FourScore", "FourScore"),
-             key(nes, [1, 2, 3, 4]), FOUR, SUCCESS, (1, 1, 1),
-             "|0|...U....|.L......|..D.....|R.......||"),
-            ("NesHawk, Four Score on the left only", "NesHawk",
-             neshawk("FourScore", "UnpluggedNES"), key(nes, [1, 2, 3, 4]), FOUR, ONE_PORT,
-             None, None),
-            ("NesHawk, Four Score on the right only", "NesHawk",
-             neshawk("ControllerNES", "FourScore"), key(nes, [1, 2, 3, 4]), FOUR, ONE_PORT,
-             None, None),
-            ("NesHawk without Controls: a gamepad on the left", "NesHawk", settings(NESHAWK),
-             key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
-            ("NesHawk, empty Controls: P2 is unplugged", "NesHawk",
-             settings(NESHAWK + ',"Controls":{}'), key(nes, [1, 2]), TWO, UNPLUGGED + SUCCESS,
-             (0, 1, 0), "|0|...U...A|||"),
-            ("NesHawk, right port alone given: the left is a gamepad", "NesHawk",
-             settings(NESHAWK + ',"Controls":{"NesRightPort":"ControllerNES"}'),
-             key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
-            ("NesHawk, left port alone given: the right is unplugged", "NesHawk",
-             settings(NESHAWK + ',"Controls":{"NesLeftPort":"ControllerNES"}'),
-             key(nes, [1, 2]), TWO, UNPLUGGED + SUCCESS, (0, 1, 0), "|0|...U...A|||"),
-            ("NesHawk, a Famicom", "NesHawk", settings(NESHAWK + ',"Controls":{"Famicom":true}'),
-             key(nes, [1, 2]), TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
-            ("NesHawk, a Famicom with a keyboard", "NesHawk",
-             settings(NESHAWK + ',"Controls":{"Famicom":true,'
-                                '"FamicomExpPort":"FamilyBasicKeyboard"}'),
-             key(nes, [1, 2]), TWO, CONTROL % "FamilyBasicKeyboard", None, None),
-            ("settings without a type: from the LogKey", "NesHawk",
-             settings('"Controls":{"NesLeftPort":"UnpluggedNES"}'), key(nes, [1]), ONE, SUCCESS,
-             (0, 1, 0), "|0|...U...A|||"),
-            ("QuickNes, neither port", "QuickNes", settings(QUICKNES), key(qn, [1]), ONE,
-             UNPLUGGED + SUCCESS, (0, 0, 0), "|0||||"),
-            ("QuickNes, left", "QuickNes", quick("true", "false"), key(qn, [1]), ONE, SUCCESS,
-             (0, 1, 0), "|0|...U...A|||"),
-            ("QuickNes, right only: P1 on port 1", "QuickNes", quick("false", "true"),
-             key(qn, [1]), ONE, SUCCESS, (0, 0, 1), "|0||...U...A||"),
-            ("QuickNes, both", "QuickNes", quick("true", "true"), key(qn, [1, 2]), TWO, SUCCESS,
-             (0, 1, 1), "|0|...U...A|..D.....||"),
-            ("quickerNES, two gamepads", "quickerNES", quicker(1, 1), key(qn, [1, 2]), TWO,
-             SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
-            ("quickerNES, port 1 only", "quickerNES", quicker(1, 0), key(qn, [1]), ONE, SUCCESS,
-             (0, 1, 0), "|0|...U...A|||"),
-            ("quickerNES, port 2 only: P2", "quickerNES", quicker(0, 1), key(qn, [2]), ONE,
-             SUCCESS, (0, 0, 1), "|0||...U...A||"),
-            ("quickerNES, Port1 missing: port 2's gamepad is P2", "quickerNES",
-             settings(QUICKNES + ',"Port2":1'), key(qn, [2]), ONE, SUCCESS, (0, 0, 1),
-             "|0||...U...A||"),
-            ("quickerNES, Port2 missing", "quickerNES", settings(QUICKNES + ',"Port1":1'),
-             key(qn, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
-            ("quickerNES, Four Score", "quickerNES", quicker(2, 3), key(qn, [1, 2, 3, 4]), FOUR,
-             SUCCESS, (1, 1, 1), "|0|...U....|..D.....|.L......|R.......||"),
-            ("quickerNES, an Arkanoid controller", "quickerNES", quicker(4, 0), key(qn, [1]),
-             ONE, CONTROL % "Arkanoid", None, None),
-            ("quickerNES, Four Score on port 1 only", "quickerNES", quicker(2, 0),
-             key(qn, [1, 2, 3, 4]), FOUR, ONE_PORT, None, None),
-            ("no settings, NesHawk, four gamepads", "NesHawk", None, key(nes, [1, 2, 3, 4]),
-             FOUR, SUCCESS, (1, 1, 1), "|0|...U....|.L......|..D.....|R.......||"),
-            ("no settings, quickerNES, four gamepads", "quickerNES", None, key(qn, [1, 2, 3, 4]),
-             FOUR, SUCCESS, (1, 1, 1), "|0|...U....|..D.....|.L......|R.......||"),
-            ("no settings, one gamepad", "NesHawk", None, key(nes, [1]), ONE, SUCCESS, (0, 1, 0),
-             "|0|...U...A|||"),
-            ("settings that are not JSON: from the LogKey", "NesHawk", '{"o":', key(nes, [1, 2]),
-             TWO, SUCCESS, (0, 1, 1), "|0|...U...A|..D.....||"),
-            ("RegionOverride past an int: the default", "NesHawk",
-             neshawk("ControllerNES", "UnpluggedNES", ',"RegionOverride":4294967299'),
-             key(nes, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
-        ]
-        # Three frames released, three pressing, three released: the frames after the first are
-        # converted in runs, and each change breaks in on them (a gamepad on an unplugged port
-        # first pressing in the middle of a run is still told).
-        def released(line):
-            return "".join(c if c in "|0" else "." for c in line)
-
-        for name, core, sync, logkey, frame, outcome, ports, fm2_frame in cases:
+        for name, core, sync, logkey, frame, outcome, ports, fm2_frame in port_layouts():
             with self.subTest(name):
-                frames = [released(frame)] * 3 + [frame] * 3 + [released(frame)] * 3
+                frames = layout_frames(frame)
                 run = self.convert(layout_movie(core, sync, logkey, frames))
                 self.assert_run(run, echoed("in.bk2", "out.fm2") + outcome)
                 if ports is None:
@@ -263,7 +269,7 @@ class Bk2(e2e.Folder):
                     continue
                 written = self.read("out.fm2")
                 self.assertIn(ports_lines(*ports), written)
-                expected = [released(fm2_frame)] * 3 + [fm2_frame] * 3 + [released(fm2_frame)] * 3
+                expected = layout_frames(fm2_frame)
                 self.assertTrue(written.endswith("".join(f + "\r\n" for f in expected).encode()),
                                 written)
                 self.assertIn(b"palFlag 0\r\n", written)

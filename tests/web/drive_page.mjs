@@ -1,0 +1,122 @@
+// Drives the web page in the system's Chromium, headless, as a user would: each batch of files
+// is given to a fresh page (picked with the file button, or dropped on the drop zone), and what
+// the page shows of each file is read back, with every FM2 it offers downloaded.
+//
+//   node drive_page.mjs MANIFEST.json
+//
+// The manifest: {url, chromium, out, screenshot, batches: [{id, files: [path], drop}]}. Writes
+// out/results.json: for each batch, what each file showed, the downloads' paths, the
+// WebAssembly heap and the worker's JavaScript heap, and every request the page made.
+import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const manifest = JSON.parse(readFileSync(process.argv[2], "utf8"));
+const browser = await chromium.launch({
+  executablePath: manifest.chromium,
+  args: ["--no-sandbox", "--disable-gpu"],
+});
+const cdp = await browser.newBrowserCDPSession();
+
+// The JavaScript heap of the page's worker, asked of the browser.
+async function workerHeap() {
+  const { targetInfos } = await cdp.send("Target.getTargets");
+  const target = targetInfos.find((t) => t.type === "worker");
+  if (!target) return null;
+  const { sessionId } = await cdp.send("Target.attachToTarget", { targetId: target.targetId, flatten: false });
+  const reply = new Promise((resolve) => {
+    const listen = (event) => {
+      if (event.sessionId !== sessionId) return;
+      const message = JSON.parse(event.message);
+      if (message.id !== 1) return;
+      cdp.off("Target.receivedMessageFromTarget", listen);
+      resolve(message.result);
+    };
+    cdp.on("Target.receivedMessageFromTarget", listen);
+  });
+  await cdp.send("Target.sendMessageToTarget", {
+    sessionId, message: JSON.stringify({ id: 1, method: "Runtime.getHeapUsage" }),
+  });
+  const usage = await reply;
+  await cdp.send("Target.detachFromTarget", { sessionId });
+  return usage.totalSize;
+}
+
+async function dropFiles(page, files) {
+  const transfer = await page.evaluateHandle((given) => {
+    const dataTransfer = new DataTransfer();
+    for (const { name, base64 } of given) {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      dataTransfer.items.add(new File([bytes], name));
+    }
+    return dataTransfer;
+  }, files.map((file) => ({ name: path.basename(file), base64: readFileSync(file).toString("base64") })));
+  await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
+}
+
+const results = [];
+for (const batch of manifest.batches) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const requests = [];
+  context.on("request", (request) => requests.push(request.url()));
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(manifest.url);
+  if (batch.drop) {
+    await dropFiles(page, batch.files);
+  } else {
+    await page.setInputFiles("#pick", batch.files);
+  }
+  await page.waitForFunction(() => document.getElementById("status").textContent === "Done.",
+                             null, { timeout: 0, polling: 100 });
+  const folder = path.join(manifest.out, batch.id);
+  mkdirSync(folder, { recursive: true });
+  const items = [];
+  // The first FM2s of a batch are downloaded through their links, as a user does; the browser
+  // holds back a page's downloads after the first few, so the rest are read from the Blobs the
+  // links point to, by their SHA-256.
+  const digests = await page.evaluate(async () => Promise.all(written.map(async (entry) => {
+    const digest = await crypto.subtle.digest("SHA-256", await entry.fm2.arrayBuffer());
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+  })));
+  let offered = 0;
+  for (const article of await page.locator("#results article").all()) {
+    const item = {
+      name: await article.getAttribute("aria-label"),
+      text: await article.locator("pre").textContent(),
+      written: (await article.getAttribute("class")).includes("written"),
+      milliseconds: Number(await article.getAttribute("data-milliseconds")),
+      heapBytes: Number(await article.getAttribute("data-heap-bytes")),
+      output: null,
+      saved: null,
+      sha256: null,
+    };
+    const link = article.locator("a");
+    if (await link.count()) {
+      item.output = await link.getAttribute("download");
+      item.sha256 = digests[offered];
+      if (offered < 3) {
+        const [download] = await Promise.all([page.waitForEvent("download"), link.click()]);
+        item.saved = path.join(folder, download.suggestedFilename());
+        await download.saveAs(item.saved);
+      }
+      ++offered;
+    }
+    items.push(item);
+  }
+  let zip = null;
+  if (await page.locator("#all").isVisible()) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
+    zip = path.join(folder, download.suggestedFilename());
+    await download.saveAs(zip);
+  }
+  const summary = await page.locator("#results p.summary").allTextContents();
+  const heapBytes = Number(await page.evaluate(() => document.body.dataset.heapBytes));
+  const jsHeap = await workerHeap();
+  if (batch.screenshot) await page.screenshot({ path: manifest.screenshot, fullPage: true });
+  results.push({ id: batch.id, items, zip, summary, heapBytes, workerJsHeap: jsHeap, requests, errors });
+  await context.close();
+}
+await browser.close();
+writeFileSync(path.join(manifest.out, "results.json"), JSON.stringify(results, null, 1));

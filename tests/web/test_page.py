@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""The web page in real headless Chromium against the console program: every movie the console
+suite converts (the fixtures, the example, the BK2 layout table, a damaged archive, a file that
+is not a movie, 1,000,000-frame BK2 and BKM movies), alone and several at once, with a ROM and
+with a ROM refused, dropped and picked. Each FM2 the page offers must be the console's byte for byte, each
+movie's text the console's, a movie that failed must offer none, and the page may ask for
+nothing but its own files, and its memory must stay under 64 MiB. Reports the page's memory and
+its time on a 10M-frame BK2 (--timing-frames) against the console's on one core with zlib, in
+turns: a figure, never a pass or a fail.
+
+    python3 tests/web/test_page.py --exe build/reelwright --page build-web/page
+        [--frames 1000000] [--timing-frames 10000000] [--rounds 3] [--screenshot PATH]
+"""
+
+import argparse
+import functools
+import hashlib
+import http.server
+import json
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import test_bk2  # noqa: E402
+import test_roms  # noqa: E402
+from test_bk2 import bk2  # noqa: E402
+
+FIXTURES = os.path.join(ROOT, "tests", "fixtures")
+BANNER_LINES = 6
+MEMORY_BOUND = 64 << 20
+PAGE_FILES = {"index.html", "page.css", "page.js", "worker.js", "reelwright.js", "reelwright.wasm",
+              "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}
+
+
+def large_bk2(frames, seed):
+    """A BK2 of `frames` frames of two gamepads pressing at random, as long runs do."""
+    chance = random.Random(seed)
+    pads = ["|..|........|........|"]
+    for _ in range(255):
+        buttons = ["UDLRSsBA"[i % 8] if chance.random() < 0.3 else "." for i in range(16)]
+        pads.append("|..|%s|%s|" % ("".join(buttons[:8]), "".join(buttons[8:])))
+    lines = [pads[chance.randrange(256)] for _ in range(frames)]
+    return bk2.movie(frames=lines)
+
+
+def large_bkm(frames, seed):
+    chance = random.Random(seed)
+    lines = ["|.|%s|%s|" % tuple("".join("RLDUTSBA"[i] if chance.random() < 0.3 else "."
+                                        for i in range(8)) for _ in range(2))
+             for _ in range(256)]
+    body = "".join(lines[chance.randrange(256)] + "\r\n" for _ in range(frames))
+    return ("MovieVersion BizHawk v0.0.1\r\nPlatform NES\r\nrerecordCount 7\r\n" + body).encode()
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+    return name
+
+
+def batches(folder, frames):
+    """The batches of files to give both front ends, each a list of names in `folder`."""
+    singles = []
+    for name in sorted(os.listdir(FIXTURES)):
+        if name.endswith(".bkm"):
+            singles.append(write(folder, name, open(os.path.join(FIXTURES, name), "rb").read()))
+    for name in sorted(os.listdir(os.path.join(FIXTURES, "bk2"))):
+        if name.endswith(".bk2"):
+            singles.append(write(folder, name, open(os.path.join(FIXTURES, "bk2", name), "rb").read()))
+    for name in ("demo_run.bk2", "demo_run.bkm"):
+        singles.append(write(folder, name, open(os.path.join(ROOT, "examples", name), "rb").read()))
+    for i, case in enumerate(test_bk2.port_layouts()):
+        _, core, sync, logkey, frame = case[:5]
+        singles.append(write(folder, "layout-%02d.bk2" % i,
+                             test_bk2.layout_movie(core, sync, logkey, test_bk2.layout_frames(frame))))
+    singles.append(write(folder, "notes.txt", b"Route notes: not a movie.\r\n"))
+    # Movies first: the console takes its arguments as movies when the second is one.
+    every = sorted(singles, key=lambda n: not n.endswith((".bk2", ".bkm")))
+    rom = write(folder, "game.nes", test_roms.GAME)
+    # A zipped ROM whose member can't be read back (a byte of its compressed data changed):
+    # refused, so the movies beside it are not converted.
+    zipped = bytearray(test_roms.zipped("game.nes", test_roms.GAME))
+    zipped[zipped.index(b"game.nes") + len("game.nes") + 40] ^= 0xFF
+    damaged_rom = write(folder, "damaged-rom.zip", bytes(zipped))
+    large = [write(folder, "large.bk2", large_bk2(frames, 3)),
+             write(folder, "large.bkm", large_bkm(frames, 4))]
+    return [
+        {"id": "every-movie", "files": every},
+        {"id": "example-alone", "files": ["demo_run.bk2"], "screenshot": True},
+        {"id": "with-rom", "files": ["demo_run.bk2", "typical.bkm", rom], "drop": True},
+        {"id": "rom-refused", "files": ["demo_run.bk2", "typical.bkm", damaged_rom]},
+        {"id": "damaged", "files": ["damaged-crc.bk2"], "drop": True},
+        {"id": "not-a-movie", "files": ["notes.txt"]},
+        {"id": "large", "files": large},
+    ]
+
+
+def console_run(exe, folder, names, env=None):
+    """The console's text of each movie, in order, after its banner, and its last line. A
+    movie's text begins at "Input file: ", which need not begin a line: the savestate message
+    has no line end."""
+    run = subprocess.run([exe] + names, cwd=folder, stdin=subprocess.DEVNULL,
+                         capture_output=True, env=env, check=False)
+    text = "".join(run.stdout.decode("utf-8", "replace").splitlines(keepends=True)[BANNER_LINES:])
+    summary = re.findall(r"^Converted \d+ of \d+ movies\.$", text, re.M)
+    text = re.sub(r"^Converted \d+ of \d+ movies\.\n", "", text, flags=re.M)
+    parts = text.split("Input file: ")
+    # A ROM refused is told before any movie.
+    blocks = parts[:1] if parts[0] else []
+    blocks += ["Input file: " + block for block in parts[1:]]
+    return blocks, summary
+
+
+class Server:
+    """The page's folder, served on 127.0.0.1 as any static web host would."""
+
+    def __init__(self, folder):
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def drive(manifest, work):
+    path = os.path.join(work, "manifest.json")
+    with open(path, "w") as f:
+        json.dump(manifest, f)
+    subprocess.run(["node", os.path.join(HERE, "drive_page.mjs"), path], check=True, cwd=HERE)
+    with open(os.path.join(manifest["out"], "results.json")) as f:
+        return json.load(f)
+
+
+def check(args, work, server):
+    folder = os.path.join(work, "movies")
+    os.makedirs(folder)
+    given = batches(folder, args.frames)
+    expected = {}
+    for batch in given:
+        console = os.path.join(work, "console", batch["id"])
+        shutil.copytree(folder, console)
+        expected[batch["id"]] = console_run(args.exe, console, batch["files"]) + (console,)
+    manifest = {"url": server.url + "index.html", "chromium": args.chromium,
+                "out": os.path.join(work, "page"), "screenshot": args.screenshot,
+                "batches": [dict(batch, files=[os.path.join(folder, n) for n in batch["files"]])
+                            for batch in given]}
+    failures = []
+    results = drive(manifest, work)
+    for result in results:
+        blocks, summary, console = expected[result["id"]]
+        texts = [item["text"] for item in result["items"]]
+        if texts != blocks:
+            for shown, printed in zip(texts + [""] * len(blocks), blocks + [""] * len(texts)):
+                if shown != printed:
+                    failures.append("%s: the page shows %r where the console prints %r"
+                                    % (result["id"], shown, printed))
+                    break
+        if [line.rstrip("\n") for line in result["summary"]] != summary:
+            failures.append("%s: summary %r, console %r" % (result["id"], result["summary"], summary))
+        written = {}
+        for item in result["items"]:
+            succeeded = item["text"].endswith("Output file written successfully.\n")
+            if item["written"] != succeeded or (item["output"] is not None) != succeeded:
+                failures.append("%s: %s offers a download: %s, but says %r"
+                                % (result["id"], item["name"], item["output"], item["text"]))
+                continue
+            if not succeeded:
+                continue
+            with open(os.path.join(console, item["output"]), "rb") as f:
+                console_bytes = f.read()
+            written[item["output"]] = console_bytes
+            if item["saved"] is not None:
+                with open(item["saved"], "rb") as f:
+                    same = f.read() == console_bytes
+            else:
+                same = item["sha256"] == hashlib.sha256(console_bytes).hexdigest()
+            if not same:
+                failures.append("%s: %s differs from the console's" % (result["id"], item["output"]))
+        if len(written) > 1:
+            if result["zip"] is None:
+                failures.append("%s: no zip of the FM2s" % result["id"])
+            else:
+                with zipfile.ZipFile(result["zip"]) as archive:
+                    if archive.testzip() is not None or \
+                            {n: archive.read(n) for n in archive.namelist()} != written:
+                        failures.append("%s: the zip holds other bytes" % result["id"])
+        for url in result["requests"]:
+            if not url.startswith(server.url) or url[len(server.url):] not in PAGE_FILES:
+                failures.append("%s: the page asked for %s" % (result["id"], url))
+        failures += ["%s: %s" % (result["id"], error) for error in result["errors"]]
+        memory = result["heapBytes"] + (result["workerJsHeap"] or 0)
+        print("%-12s %3d files: WebAssembly heap %.1f MiB, worker's JavaScript heap %.1f MiB"
+              % (result["id"], len(result["items"]), result["heapBytes"] / 2**20,
+                 (result["workerJsHeap"] or 0) / 2**20))
+        if memory >= MEMORY_BOUND:
+            failures.append("%s: the page's memory is %.1f MiB" % (result["id"], memory / 2**20))
+    return failures
+
+
+def timing(args, work, server):
+    """The page's time on a large BK2 against the console's on one core with zlib, in turns."""
+    folder = os.path.join(work, "timing")
+    os.makedirs(folder)
+    name = write(folder, "long.bk2", large_bk2(args.timing_frames, 5))
+    env = dict(os.environ, REELWRIGHT_INFLATE="zlib")
+    ratios = []
+    for round_ in range(args.rounds):
+        started = time.perf_counter()
+        subprocess.run(["taskset", "-c", "0", args.exe, name, "console.fm2"], cwd=folder, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        console = time.perf_counter() - started
+        manifest = {"url": server.url + "index.html", "chromium": args.chromium,
+                    "out": os.path.join(work, "timing-page-%d" % round_),
+                    "batches": [{"id": "long", "files": [os.path.join(folder, name)]}]}
+        result = drive(manifest, work)[0]
+        item = result["items"][0]
+        with open(item["saved"], "rb") as f, open(os.path.join(folder, "console.fm2"), "rb") as g:
+            same = f.read() == g.read()
+        os.remove(item["saved"])
+        page = item["milliseconds"] / 1000
+        ratios.append(page / console)
+        print("round %d: page %.2f s, console %.2f s: %.2f, memory %.1f MiB, same FM2: %s"
+              % (round_ + 1, page, console, page / console,
+                 (result["heapBytes"] + (result["workerJsHeap"] or 0)) / 2**20, same))
+        shutil.rmtree(manifest["out"])
+    print("%d-frame BK2: the page in %.2f times the console on one core with zlib (median of %d)"
+          % (args.timing_frames, statistics.median(ratios), len(ratios)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
+    parser.add_argument("--frames", type=int, default=1_000_000)
+    parser.add_argument("--timing-frames", type=int, default=10_000_000,
+                        help="frames of the BK2 timed against the console (0: none)")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--screenshot", default=None,
+                        help="where to keep a screenshot of the page after a conversion")
+    args = parser.parse_args()
+    args.exe = os.path.abspath(args.exe)
+    if args.screenshot is None:
+        args.screenshot = os.path.join(os.path.dirname(os.path.abspath(args.page)), "page-after-conversion.png")
+    server = Server(os.path.abspath(args.page))
+    work = tempfile.mkdtemp(prefix="reelwright-page-")
+    try:
+        failures = check(args, work, server)
+        if args.timing_frames:
+            timing(args, work, server)
+    finally:
+        shutil.rmtree(work)
+    for failure in failures:
+        print("FAIL", failure)
+    print("page test: %s" % ("failed" if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

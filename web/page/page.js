@@ -1,0 +1,165 @@
+// The page: takes the dropped or chosen files, hands them to the worker, and shows what became
+// of each movie as the console tells it, with a download of its FM2 once it was written
+// successfully, and one zip of every FM2 when there are several.
+"use strict";
+
+const worker = new Worker("worker.js");
+const results = document.getElementById("results");
+const status = document.getElementById("status");
+const romList = document.getElementById("rom-list");
+const written = [];  // {name, fm2, crc} of every FM2 converted on this page
+let allUrl = null;
+let busy = Promise.resolve();
+
+worker.addEventListener("error", (event) => {
+  status.textContent = "The converter could not run in this browser: " + (event.message || "an error");
+});
+
+function element(tag, className, text) {
+  const made = document.createElement(tag);
+  if (className) made.className = className;
+  if (text !== undefined) made.textContent = text;
+  return made;
+}
+
+function showMovie(message) {
+  const section = element("article", "movie " + (message.written ? "written" : "failed"));
+  section.setAttribute("aria-label", message.name);
+  section.append(element("h3", "", message.name), element("pre", "", message.text));
+  if (message.written) {
+    const link = element("a", "button", "Download " + message.output);
+    link.href = URL.createObjectURL(message.fm2);
+    link.download = message.output;
+    section.append(link);
+    written.push({ name: message.output, fm2: message.fm2, crc: message.crc });
+    offerAll();
+  }
+  section.dataset.milliseconds = String(message.milliseconds);
+  section.dataset.heapBytes = String(message.heapBytes);
+  results.append(section);
+}
+
+function showRom(message) {
+  if (message.kept) {
+    document.getElementById("roms").hidden = false;
+    romList.append(element("li", "", message.name));
+    return;
+  }
+  const section = element("article", "movie failed");
+  section.setAttribute("aria-label", message.name);
+  section.append(element("h3", "", message.name), element("pre", "", message.text));
+  results.append(section);
+}
+
+function offerAll() {
+  const all = document.getElementById("all");
+  all.hidden = written.length < 2;
+  if (all.hidden) return;
+  if (allUrl) URL.revokeObjectURL(allUrl);
+  allUrl = URL.createObjectURL(storedZip(written));
+  document.getElementById("download-all").href = allUrl;
+}
+
+// Converts one batch of files, as one call of the console program converts the files dropped
+// on it; batches wait for the one before.
+function convert(fileList) {
+  // Taken now: the picker's list is emptied once the picker is reset.
+  const files = Array.from(fileList);
+  if (files.length === 0) return;
+  busy = busy.then(() => new Promise((resolve) => {
+    worker.onmessage = ({ data }) => {
+      if (data.kind === "converting") status.textContent = "Converting " + data.name + "…";
+      if (data.kind === "rom") showRom(data);
+      if (data.kind === "movie") showMovie(data);
+      if (data.kind === "summary") results.append(element("p", "summary", data.text));
+      if (data.kind === "done") {
+        status.textContent = "Done.";
+        document.body.dataset.heapBytes = String(data.heapBytes);
+        resolve();
+      }
+    };
+    status.textContent = "Reading…";
+    worker.postMessage({ files });
+  }));
+}
+
+const drop = document.getElementById("drop");
+drop.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  drop.classList.add("over");
+});
+drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+drop.addEventListener("drop", (event) => {
+  event.preventDefault();
+  drop.classList.remove("over");
+  convert(event.dataTransfer.files);
+});
+// A file dropped beside the zone is converted too, rather than opened by the browser.
+window.addEventListener("dragover", (event) => event.preventDefault());
+window.addEventListener("drop", (event) => {
+  event.preventDefault();
+  if (!drop.contains(event.target)) convert(event.dataTransfer.files);
+});
+const pick = document.getElementById("pick");
+pick.addEventListener("change", () => {
+  convert(pick.files);
+  pick.value = "";
+});
+document.getElementById("forget-roms").addEventListener("click", () => {
+  busy = busy.then(() => worker.postMessage({ forgetRoms: true }));
+  romList.replaceChildren();
+  document.getElementById("roms").hidden = true;
+});
+
+// A zip archive of the FM2s, stored (FM2s are text, but a stored archive is written without
+// reading them back): each entry's CRC-32 came with it from the converter.
+function storedZip(entries) {
+  const encoder = new TextEncoder();
+  const parts = [];
+  const directory = [];
+  let offset = 0;
+  const now = new Date();
+  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+  const used = new Set();
+  for (const entry of entries) {
+    let name = entry.name;
+    for (let n = 2; used.has(name); ++n) name = entry.name.replace(/\.fm2$/, " (" + n + ").fm2");
+    used.add(name);
+    const nameBytes = encoder.encode(name);
+    const size = entry.fm2.size;
+    const local = new DataView(new ArrayBuffer(30));
+    local.setUint32(0, 0x04034b50, true);
+    local.setUint16(4, 10, true);
+    local.setUint16(6, 0x0800, true);  // names in UTF-8
+    local.setUint16(10, time, true);
+    local.setUint16(12, date, true);
+    local.setUint32(14, entry.crc, true);
+    local.setUint32(18, size, true);
+    local.setUint32(22, size, true);
+    local.setUint16(26, nameBytes.length, true);
+    parts.push(local.buffer, nameBytes, entry.fm2);
+    const central = new DataView(new ArrayBuffer(46));
+    central.setUint32(0, 0x02014b50, true);
+    central.setUint16(4, 20, true);
+    central.setUint16(6, 10, true);
+    central.setUint16(8, 0x0800, true);
+    central.setUint16(12, time, true);
+    central.setUint16(14, date, true);
+    central.setUint32(16, entry.crc, true);
+    central.setUint32(20, size, true);
+    central.setUint32(24, size, true);
+    central.setUint16(28, nameBytes.length, true);
+    central.setUint32(42, offset, true);
+    directory.push(central.buffer, nameBytes);
+    offset += 30 + nameBytes.length + size;
+  }
+  const directorySize = directory.reduce((sum, part) => sum + part.byteLength, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, entries.length, true);
+  end.setUint16(10, entries.length, true);
+  end.setUint32(12, directorySize, true);
+  end.setUint32(16, offset, true);
+  return new Blob(parts.concat(directory, [end.buffer]), { type: "application/zip" });
+}

@@ -1,0 +1,78 @@
+// The page's worker: runs the converter's module on the files the page hands it, one batch at a
+// time, and sends back what became of each: the console's text for it and, for a movie, its FM2
+// as a Blob. The files are read here, in blocks, with FileReaderSync; nothing leaves the
+// machine.
+"use strict";
+importScripts("reelwright.js");
+
+let parts = [];  // the FM2 of the movie being converted, block by block
+let text = "";   // the console's text of the file at hand
+let outputName = "";
+
+const ready = createReelwright({
+  reelwrightFiles: [],
+  reelwrightText: (written) => { text += written; },
+  reelwrightOutputName: (name) => { outputName = name; },
+  // Each block becomes a Blob at once, so the browser holds the FM2, not the worker's heap.
+  reelwrightOutput: (bytes) => { parts.push(new Blob([bytes])); },
+});
+
+function taken() {
+  const shown = text;
+  text = "";
+  return shown;
+}
+
+// The worker's memory as the page reports it: the WebAssembly heap, which only grows.
+function heapBytes(module) {
+  return module.HEAP8.length;
+}
+
+onmessage = async (event) => {
+  const module = await ready;
+  if (event.data.forgetRoms) {
+    module._reelwrightForgetRoms();
+    return;
+  }
+  const files = event.data.files;
+  module.reelwrightFiles = files;
+  const call = (name, index) =>
+    module.ccall(name, "number", ["number", "string"], [index, files[index].name]);
+  // The ROMs first, as on the console: a ROM refused converts none of the movies beside it.
+  const movies = [];
+  let refused = false;
+  for (let i = 0; i < files.length; ++i) {
+    if (!call("reelwrightIsRom", i)) {
+      movies.push(i);
+      continue;
+    }
+    const kept = call("reelwrightAddRom", i) === 1;
+    postMessage({ kind: "rom", name: files[i].name, kept, text: taken() });
+    refused = refused || !kept;
+  }
+  if (!refused) {
+    let written = 0;
+    for (const i of movies) {
+      postMessage({ kind: "converting", name: files[i].name });
+      parts = [];
+      outputName = "";
+      const started = performance.now();
+      const ok = call("reelwrightConvert", i) === 1;
+      const milliseconds = performance.now() - started;
+      const fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
+      parts = [];
+      written += ok ? 1 : 0;
+      postMessage({
+        kind: "movie", name: files[i].name, output: outputName, written: ok,
+        text: taken(), fm2, crc: ok ? module._reelwrightLastCrc() >>> 0 : 0,
+        milliseconds, heapBytes: heapBytes(module),
+      });
+    }
+    if (movies.length > 1) {
+      module._reelwrightSummary(written, movies.length);
+      postMessage({ kind: "summary", text: taken() });
+    }
+  }
+  module.reelwrightFiles = [];
+  postMessage({ kind: "done", heapBytes: heapBytes(module) });
+};

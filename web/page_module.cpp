@@ -1,0 +1,160 @@
+// What the page's worker calls: the web page's front end. Each call takes a file the worker
+// holds by number and its name, and writes the text the console would print for it (through
+// the one message table) to the worker, which shows it; an FM2 goes to the worker in blocks,
+// which it keeps in a Blob. The movie is converted inline (a page's module has no threads).
+#include <emscripten.h>
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/convert_movie.h"
+#include "front/messages.h"
+#include "front/outcome.h"
+#include "front/rom_choice.h"
+#include "io/byte_stream.h"
+#include "rom/rom_file.h"
+#include "web/browser_file.h"
+#include "zip/inflate.h"
+
+namespace reelwright::web {
+namespace {
+
+// clang-format off
+EM_JS(void, pageText, (const char* bytes, int size), {
+  Module.reelwrightText(UTF8ToString(bytes, size));
+});
+
+EM_JS(void, pageOutputName, (const char* bytes, int size), {
+  Module.reelwrightOutputName(UTF8ToString(bytes, size));
+});
+
+EM_JS(void, pageOutput, (const char* bytes, int size), {
+  Module.reelwrightOutput(HEAPU8.slice(bytes, bytes + size));
+});
+// clang-format on
+
+// The console's text, sent to the page as it is written. Allocates nothing, as the message of
+// memory that ran out must still be told.
+class PageTextBuffer final : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    pageText(bytes, static_cast<int>(count));
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    pageText(&byte, 1);
+    return c;
+  }
+};
+
+PageTextBuffer textBuffer;
+std::ostream console(&textBuffer);
+
+void echo(std::string_view label, std::string_view name) {
+  console << label << name << '\n';
+}
+
+// The FM2, handed to the page block by block, with the CRC-32 of its bytes for the zip of
+// every FM2 the page offers.
+class PageOutput final : public front::Output, public io::Sink {
+ public:
+  io::Sink* open() override { return this; }
+  bool close() override { return true; }
+  bool write(const char* bytes, std::size_t size) override {
+    crc_ = zip::crc32(crc_, std::string_view(bytes, size));
+    pageOutput(bytes, static_cast<int>(size));
+    return true;
+  }
+  std::uint32_t crc() const { return crc_; }
+
+ private:
+  std::uint32_t crc_ = 0;
+};
+
+std::vector<front::Rom> roms;
+std::uint32_t lastCrc = 0;
+
+}  // namespace
+}  // namespace reelwright::web
+
+using namespace reelwright;
+
+extern "C" {
+
+// 1 when the dropped file `file`, named `name`, is a ROM, by the console's rule for files
+// dropped beside movies.
+EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(int file, const char* name) {
+  try {
+    web::BrowserFileBuffer buffer(file);
+    std::istream stream(&buffer);
+    return front::isDroppedRom(stream, name) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// Reads the ROM `file`, named `name`, for the movies that follow: 1 when it is one; otherwise
+// writes "ROM file:", its name and why it is refused, as the console does.
+EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(int file, const char* name) {
+  const front::Converted converted = front::converting([&](front::Converted& outcome) {
+    web::BrowserFileBuffer buffer(file);
+    std::istream stream(&buffer);
+    front::Rom rom{.path = name, .hashes = {}};
+    const rom::RomError read = rom::readRomFile(stream, rom.hashes);
+    if (read != rom::RomError::none) {
+      web::echo(front::kRomFileLabel, name);
+      outcome.file = front::romRefused(read);
+      return;
+    }
+    web::roms.push_back(std::move(rom));
+  });
+  if (converted.written()) return 1;
+  front::printMessage(web::console, converted);
+  return 0;
+}
+
+// Forgets every ROM read so far.
+EMSCRIPTEN_KEEPALIVE void reelwrightForgetRoms() { web::roms.clear(); }
+
+// Converts the movie `file`, named `name`, into an FM2 named by the one-path rule, writing what
+// the console writes of a movie dropped on it: the input and output names, the ROM's, the
+// warnings and the outcome. 1 when the FM2 was written successfully.
+EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name) {
+  const std::string_view movieName = name;
+  web::lastCrc = 0;
+  const front::Converted converted = front::converting([&](front::Converted& outcome) {
+    const std::string outputName = front::outputPathFor(movieName);
+    web::pageOutputName(outputName.data(), static_cast<int>(outputName.size()));
+    web::echo(front::kInputFileLabel, movieName);
+    web::echo(front::kOutputFileLabel, outputName);
+    web::BrowserFileBuffer buffer(file);
+    std::istream stream(&buffer);
+    web::PageOutput output;
+    front::convertMovie(
+        {.stream = stream, .path = movieName, .regularFile = true, .size = buffer.size()},
+        web::roms,
+        {.console = web::console,
+         .echoRomPath = [](const std::string& path) { web::echo(front::kRomFileLabel, path); }},
+        output, {.threaded = false, .fitToInput = true}, outcome);
+    web::lastCrc = output.crc();
+  });
+  front::printMessage(web::console, converted);
+  return converted.written() ? 1 : 0;
+}
+
+// The CRC-32 of the last FM2 written.
+EMSCRIPTEN_KEEPALIVE std::uint32_t reelwrightLastCrc() { return web::lastCrc; }
+
+// Writes "Converted N of M movies.", as the console ends a run of several movies.
+EMSCRIPTEN_KEEPALIVE void reelwrightSummary(int written, int movies) {
+  front::printSummary(web::console, written, movies);
+}
+
+}  // extern "C"
