@@ -63,9 +63,8 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
     converted.file = FileOutcome::cantOpenInput;
     return;
   }
-  front::OpenedMovie movie{.stream = input,
-                           .path = inputPath,
-                           .regularFile = std::filesystem::is_regular_file(status)};
+  front::OpenedMovie movie{
+      .stream = input, .path = inputPath, .regularFile = std::filesystem::is_regular_file(status)};
   if (movie.regularFile) {
     const std::uintmax_t size = std::filesystem::file_size(inputFile, error);
     if (!error) movie.size = size;

@@ -98,9 +98,7 @@ static_assert(inOrder(kFileMessages), "one message per outcome, in the enumerati
 
 }  // namespace
 
-std::string outputPathFor(std::string_view inputPath) {
-  return std::string(inputPath) + ".fm2";
-}
+std::string outputPathFor(std::string_view inputPath) { return std::string(inputPath) + ".fm2"; }
 
 void printSummary(std::ostream& console, int written, int movies) {
   console << "Converted " << written << " of " << movies << " movies.\n";

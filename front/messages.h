@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "front/outcome.h"
 #include "formats/outcome.h"
+#include "front/outcome.h"
 
 namespace reelwright::front {
 

@@ -36,7 +36,8 @@ class SpanDigest {
         if (at < offset) return false;
         if (at >= offset + bytes.size()) return true;
         const std::uint64_t count = std::min(span.read - got_, offset + bytes.size() - at);
-        md5_.add(bytes.substr(static_cast<std::size_t>(at - offset), static_cast<std::size_t>(count)));
+        md5_.add(
+            bytes.substr(static_cast<std::size_t>(at - offset), static_cast<std::size_t>(count)));
         got_ += count;
       }
     }

@@ -53,7 +53,8 @@ BrowserFileBuffer::int_type BrowserFileBuffer::underflow() {
   const std::uint64_t at = position();
   if (at >= size_) return traits_type::eof();
   if (block_.empty()) block_.resize(kBlockBytes);
-  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size_ - at));
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size_ - at));
   blockStart_ = at;
   setg(block_.data(), block_.data(), block_.data());
   readAt(at, block_.data(), count);
@@ -107,8 +108,8 @@ BrowserFileBuffer::pos_type BrowserFileBuffer::seekpos(pos_type position,
   }
   const std::uint64_t target = static_cast<std::uint64_t>(at);
   // Within the block held, the bytes are kept.
-  if (target >= blockStart_ && target <= blockStart_ + static_cast<std::uint64_t>(egptr() - eback()) &&
-      eback() != nullptr) {
+  if (target >= blockStart_ &&
+      target <= blockStart_ + static_cast<std::uint64_t>(egptr() - eback()) && eback() != nullptr) {
     setg(eback(), eback() + (target - blockStart_), egptr());
   } else {
     blockStart_ = target;

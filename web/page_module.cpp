@@ -57,9 +57,7 @@ class PageTextBuffer final : public std::streambuf {
 PageTextBuffer textBuffer;
 std::ostream console(&textBuffer);
 
-void echo(std::string_view label, std::string_view name) {
-  console << label << name << '\n';
-}
+void echo(std::string_view label, std::string_view name) { console << label << name << '\n'; }
 
 // The FM2, handed to the page block by block, with the CRC-32 of its bytes for the zip of
 // every FM2 the page offers.
