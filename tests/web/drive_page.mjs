@@ -63,6 +63,10 @@ for (const batch of manifest.batches) {
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(manifest.url);
+  // The file button is the first thing the keyboard reaches.
+  await page.keyboard.press("Tab");
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== "pick") errors.push("the first Tab reaches " + (focused || "nothing") + ", not the file button");
   if (batch.drop) {
     await dropFiles(page, batch.files);
   } else {

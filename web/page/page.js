@@ -51,9 +51,13 @@ function showRom(message) {
   results.append(section);
 }
 
+// A zip archive without zip64 holds at most 4 GiB.
+const kZipBytes = 0xFFFFFFFF;
+
 function offerAll() {
   const all = document.getElementById("all");
-  all.hidden = written.length < 2;
+  const bytes = written.reduce((sum, entry) => sum + entry.fm2.size + 76 + 2 * entry.name.length, 22);
+  all.hidden = written.length < 2 || bytes > kZipBytes;
   if (all.hidden) return;
   if (allUrl) URL.revokeObjectURL(allUrl);
   allUrl = URL.createObjectURL(storedZip(written));
