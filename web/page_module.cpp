@@ -34,7 +34,7 @@ EM_JS(void, pageOutputName, (const char* bytes, int size), {
 });
 
 EM_JS(void, pageOutput, (const char* bytes, int size), {
-  Module.reelwrightOutput(HEAPU8.slice(bytes, bytes + size));
+  Module.reelwrightOutput(HEAPU8.subarray(bytes, bytes + size));
 });
 // clang-format on
 

@@ -6,7 +6,8 @@
 //
 // The manifest: {url, chromium, out, screenshot, batches: [{id, files: [path], drop}]}. Writes
 // out/results.json: for each batch, what each file showed, the downloads' paths, the
-// WebAssembly heap and the worker's JavaScript heap, and every request the page made.
+// WebAssembly heap, the worker's JavaScript heap and ArrayBuffers, and every request the page
+// made.
 import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -22,7 +23,7 @@ const cdp = await browser.newBrowserCDPSession();
 async function workerHeap() {
   const { targetInfos } = await cdp.send("Target.getTargets");
   const target = targetInfos.find((t) => t.type === "worker");
-  if (!target) return null;
+  if (!target) return { heap: 0, buffers: 0 };
   const { sessionId } = await cdp.send("Target.attachToTarget", { targetId: target.targetId, flatten: false });
   const reply = new Promise((resolve) => {
     const listen = (event) => {
@@ -39,7 +40,9 @@ async function workerHeap() {
   });
   const usage = await reply;
   await cdp.send("Target.detachFromTarget", { sessionId });
-  return usage.totalSize;
+  // The heap, and the memory behind its ArrayBuffers: the module's WebAssembly memory, the
+  // blocks read from the file and the FM2 part being gathered.
+  return { heap: usage.totalSize, buffers: usage.backingStorageSize || 0 };
 }
 
 async function dropFiles(page, files) {
@@ -117,9 +120,9 @@ for (const batch of manifest.batches) {
   }
   const summary = await page.locator("#results p.summary").allTextContents();
   const heapBytes = Number(await page.evaluate(() => document.body.dataset.heapBytes));
-  const jsHeap = await workerHeap();
+  const worker = await workerHeap();
   if (batch.screenshot) await page.screenshot({ path: manifest.screenshot, fullPage: true });
-  results.push({ id: batch.id, items, zip, summary, heapBytes, workerJsHeap: jsHeap, requests, errors });
+  results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests, errors });
   await context.close();
 }
 await browser.close();

@@ -141,6 +141,13 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def page_memory(result):
+    """The worker's memory after a batch: its JavaScript heap and the memory behind its
+    ArrayBuffers, the module's WebAssembly memory among them."""
+    worker = result["worker"]
+    return worker["heap"] + max(worker["buffers"], result["heapBytes"])
+
+
 def drive(manifest, work):
     path = os.path.join(work, "manifest.json")
     with open(path, "w") as f:
@@ -207,10 +214,9 @@ def check(args, work, server):
             if not url.startswith(server.url) or url[len(server.url):] not in PAGE_FILES:
                 failures.append("%s: the page asked for %s" % (result["id"], url))
         failures += ["%s: %s" % (result["id"], error) for error in result["errors"]]
-        memory = result["heapBytes"] + (result["workerJsHeap"] or 0)
-        print("%-12s %3d files: WebAssembly heap %.1f MiB, worker's JavaScript heap %.1f MiB"
-              % (result["id"], len(result["items"]), result["heapBytes"] / 2**20,
-                 (result["workerJsHeap"] or 0) / 2**20))
+        memory = page_memory(result)
+        print("%-12s %3d files: %.1f MiB (WebAssembly heap %.1f MiB)"
+              % (result["id"], len(result["items"]), memory / 2**20, result["heapBytes"] / 2**20))
         if memory >= MEMORY_BOUND:
             failures.append("%s: the page's memory is %.1f MiB" % (result["id"], memory / 2**20))
     return failures
@@ -240,7 +246,7 @@ def timing(args, work, server):
         ratios.append(page / console)
         print("round %d: page %.2f s, console %.2f s: %.2f, memory %.1f MiB, same FM2: %s"
               % (round_ + 1, page, console, page / console,
-                 (result["heapBytes"] + (result["workerJsHeap"] or 0)) / 2**20, same))
+                 page_memory(result) / 2**20, same))
         shutil.rmtree(manifest["out"])
     print("%d-frame BK2: the page in %.2f times the console on one core with zlib (median of %d)"
           % (args.timing_frames, statistics.median(ratios), len(ratios)))

@@ -5,7 +5,27 @@
 "use strict";
 importScripts("reelwright.js");
 
-let parts = [];  // the FM2 of the movie being converted, block by block
+let parts = [];  // the FM2 of the movie being converted, as Blobs of kPartBytes
+// The FM2's blocks are gathered into parts of a few MiB before each becomes a Blob: a Blob a
+// block cost a third of a long movie's time.
+const kPartBytes = 4 << 20;
+let gathered = new Uint8Array(kPartBytes);
+let gatheredBytes = 0;
+
+function flushPart() {
+  if (gatheredBytes > 0) parts.push(new Blob([gathered.subarray(0, gatheredBytes)]));
+  gatheredBytes = 0;
+}
+
+function gather(bytes) {
+  if (gatheredBytes + bytes.length > kPartBytes) flushPart();
+  if (bytes.length >= kPartBytes) {
+    parts.push(new Blob([bytes]));
+    return;
+  }
+  gathered.set(bytes, gatheredBytes);
+  gatheredBytes += bytes.length;
+}
 let text = "";   // the console's text of the file at hand
 let outputName = "";
 
@@ -13,8 +33,9 @@ const ready = createReelwright({
   reelwrightFiles: [],
   reelwrightText: (written) => { text += written; },
   reelwrightOutputName: (name) => { outputName = name; },
-  // Each block becomes a Blob at once, so the browser holds the FM2, not the worker's heap.
-  reelwrightOutput: (bytes) => { parts.push(new Blob([bytes])); },
+  // The bytes are a view of the module's memory, copied before the next block is written; the
+  // browser holds the FM2, the worker's heap a part of it at most.
+  reelwrightOutput: gather,
 });
 
 function taken() {
@@ -55,11 +76,13 @@ onmessage = async (event) => {
     for (const i of movies) {
       postMessage({ kind: "converting", name: files[i].name });
       parts = [];
+      gatheredBytes = 0;
       outputName = "";
       const started = performance.now();
       const ok = call("reelwrightConvert", i) === 1;
-      const milliseconds = performance.now() - started;
+      flushPart();
       const fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
+      const milliseconds = performance.now() - started;
       parts = [];
       written += ok ? 1 : 0;
       postMessage({
