@@ -21,7 +21,40 @@
 #define REELWRIGHT_VECTOR 0
 #endif
 
+#if REELWRIGHT_VECTOR && defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    __has_include(<sys/platform/x86.h>)
+// What the C library found at start, rather than asking the processor again: on a virtual
+// machine each CPUID instruction is a trip to the hypervisor (6 microseconds on the machine this
+// was measured on), and the compiler's own check asks several at start.
+#include <sys/platform/x86.h>
+#define REELWRIGHT_GLIBC_FEATURES 1
+#elif REELWRIGHT_VECTOR && defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
 namespace reelwright::io::masks {
+
+#if REELWRIGHT_VECTOR
+// The instruction sets a scan has a form for beyond SSE2, and whether the processor running
+// the program has one (and, for AVX2, the system keeps its registers): the one place that asks.
+enum class InstructionSet { ssse3, avx2 };
+
+inline bool processorHas(InstructionSet set) {
+#if defined(__EMSCRIPTEN__)
+  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it) and nothing of AVX2.
+  return set == InstructionSet::ssse3;
+#elif defined(REELWRIGHT_GLIBC_FEATURES)
+  return set == InstructionSet::ssse3 ? CPU_FEATURE_ACTIVE(SSSE3) : CPU_FEATURE_ACTIVE(AVX2);
+#elif defined(_MSC_VER) && !defined(__clang__)
+  int info[4];
+  __cpuid(info, 1);
+  return set == InstructionSet::ssse3 && (info[2] & (1 << 9)) != 0;
+#else
+  return set == InstructionSet::ssse3 ? __builtin_cpu_supports("ssse3")
+                                      : __builtin_cpu_supports("avx2");
+#endif
+}
+#endif
 
 // The bytes each mask covers.
 inline constexpr std::size_t kLineFeedBlock = 64;
@@ -150,7 +183,7 @@ __attribute__((target("avx2"))) inline bool anyLoneCarriageReturnAvx2(const char
 }
 
 inline bool processorHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = processorHas(InstructionSet::avx2);
   return has;
 }
 #endif

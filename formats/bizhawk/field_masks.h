@@ -15,7 +15,6 @@
 #if REELWRIGHT_VECTOR
 #include <tmmintrin.h>
 #if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
 #define REELWRIGHT_SHUFFLE_TARGET
 #elif defined(__EMSCRIPTEN__)
 // WebAssembly's SIMD has the shuffle: the module is built with it throughout.
@@ -180,17 +179,7 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytesVector(const char* in, char* out,
 
 // True when the processor has SSSE3, asked once.
 inline bool processorShuffles() {
-#if defined(_MSC_VER) && !defined(__clang__)
-  static const bool shuffles = [] {
-    int info[4];
-    __cpuid(info, 1);
-    return (info[2] & (1 << 9)) != 0;
-  }();
-#elif defined(__EMSCRIPTEN__)
-  constexpr bool shuffles = true;
-#else
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
-#endif
+  static const bool shuffles = io::masks::processorHas(io::masks::InstructionSet::ssse3);
   return shuffles;
 }
 #endif
