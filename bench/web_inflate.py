@@ -80,14 +80,14 @@ console.log(JSON.stringify(await page.evaluate(() => window.rounds)));
 await browser.close();
 """ % (json.dumps(shutil.which("chromium") or "/usr/bin/chromium"),
        json.dumps("http://127.0.0.1:%d/index.html" % server.server_address[1]))
-        driver = os.path.join(ROOT, "tests", "web", "inflate_driver.mjs")
+        # The driver finds playwright-core where web/test.sh installed it.
+        os.symlink(os.path.join(ROOT, "tests", "web", "node_modules"),
+                   os.path.join(work, "node_modules"))
+        driver = os.path.join(work, "driver.mjs")
         with open(driver, "w") as f:
             f.write(script)
-        try:
-            out = subprocess.run(["node", driver], check=True, capture_output=True, text=True,
-                                 cwd=os.path.join(ROOT, "tests", "web")).stdout
-        finally:
-            os.remove(driver)
+        out = subprocess.run(["node", driver], check=True, capture_output=True, text=True,
+                             cwd=work).stdout
         rounds = json.loads(out)
         for r in rounds:
             assert r["streamed"] == size and r["inflated"] == size, r
