@@ -21,14 +21,7 @@
 #define REELWRIGHT_VECTOR 0
 #endif
 
-#if REELWRIGHT_VECTOR && defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
-    __has_include(<sys/platform/x86.h>)
-// What the C library found at start, rather than asking the processor again: on a virtual
-// machine each CPUID instruction is a trip to the hypervisor (6 microseconds on the machine this
-// was measured on), and the compiler's own check asks several at start.
-#include <sys/platform/x86.h>
-#define REELWRIGHT_GLIBC_FEATURES 1
-#elif REELWRIGHT_VECTOR && defined(_MSC_VER) && !defined(__clang__)
+#if REELWRIGHT_VECTOR && defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
 
@@ -43,8 +36,6 @@ inline bool processorHas(InstructionSet set) {
 #if defined(__EMSCRIPTEN__)
   // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it) and nothing of AVX2.
   return set == InstructionSet::ssse3;
-#elif defined(REELWRIGHT_GLIBC_FEATURES)
-  return set == InstructionSet::ssse3 ? CPU_FEATURE_ACTIVE(SSSE3) : CPU_FEATURE_ACTIVE(AVX2);
 #elif defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);
