@@ -4,7 +4,8 @@
 // into a page-aligned block of 512 KiB at a time, checks the CRC-32 as the converter does, and
 // writes each block to OUTPUT with write(2). C-style I/O throughout (no iostreams), linked as the
 // converter is. Two programs: reelwright_inflate_floor_isal, ISA-L's inflate with the CRC-32
-// computed as it inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then its crc32.
+// computed as it inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then the
+// converter's CRC-32 of its zlib engine.
 // Variations tried: see bench/README.md.
 //
 // With --overlapped a second thread writes each block behind while the first inflates the next:
@@ -19,6 +20,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "zip/inflate.h"
+
 #ifdef REELWRIGHT_FLOOR_ISAL
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -120,13 +124,14 @@ class Output {
 };
 
 #ifndef REELWRIGHT_FLOOR_ISAL
-// zlib's inflate, then its crc32 over each block.
+// zlib's inflate, then the CRC-32 over each block as the converter's zlib engine computes it
+// (folded with PCLMULQDQ where the processor has it: 2.5 times zlib's own crc32).
 bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std::uint32_t& crc) {
   z_stream inflating{};
   if (inflateInit2(&inflating, -MAX_WBITS) != Z_OK) return false;
   inflating.next_in = compressed.data();
   inflating.avail_in = static_cast<uInt>(compressed.size());
-  uLong sum = crc32_z(0, nullptr, 0);
+  std::uint32_t sum = 0;
   int status = Z_OK;
   while (status == Z_OK) {
     unsigned char* const block = output.block();
@@ -134,11 +139,11 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std
     inflating.avail_out = static_cast<uInt>(options.block);
     status = inflate(&inflating, Z_NO_FLUSH);
     const std::size_t size = options.block - inflating.avail_out;
-    sum = crc32_z(sum, block, size);
+    sum = reelwright::zip::crc32(sum, std::string_view(reinterpret_cast<const char*>(block), size));
     if (!output.emit(size)) return false;
   }
   inflateEnd(&inflating);
-  crc = static_cast<std::uint32_t>(sum);
+  crc = sum;
   return status == Z_STREAM_END;
 }
 #else

@@ -30,19 +30,28 @@ namespace reelwright::io::masks {
 #if REELWRIGHT_VECTOR
 // The instruction sets a scan has a form for beyond SSE2, and whether the processor running
 // the program has one (and, for AVX2, the system keeps its registers): the one place that asks.
-enum class InstructionSet { ssse3, avx2 };
+enum class InstructionSet { ssse3, avx2, pclmul };
 
 inline bool processorHas(InstructionSet set) {
 #if defined(__EMSCRIPTEN__)
-  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it) and nothing of AVX2.
+  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it), and neither AVX2 nor
+  // carry-less multiplication.
   return set == InstructionSet::ssse3;
 #elif defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);
+  if (set == InstructionSet::pclmul) return (info[2] & (1 << 1)) != 0;
   return set == InstructionSet::ssse3 && (info[2] & (1 << 9)) != 0;
 #else
-  return set == InstructionSet::ssse3 ? __builtin_cpu_supports("ssse3")
-                                      : __builtin_cpu_supports("avx2");
+  switch (set) {
+    case InstructionSet::ssse3:
+      return __builtin_cpu_supports("ssse3");
+    case InstructionSet::avx2:
+      return __builtin_cpu_supports("avx2");
+    case InstructionSet::pclmul:
+      return __builtin_cpu_supports("pclmul");
+  }
+  return false;
 #endif
 }
 #endif

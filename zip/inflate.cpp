@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 
+#include "zip/crc_folding.h"
 #include "zip/inflate_isal.h"
 #include "zip/zlib_memory.h"
 
@@ -25,6 +26,20 @@ std::size_t zlibCount(std::size_t size) {
 }
 
 constexpr Engine kBoth[] = {Engine::zlib, Engine::isal};
+
+// The CRC-32 of zlib's engine: folded where the processor can, zlib's for the rest.
+std::uint32_t zlibCrc(std::uint32_t crc, const char* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+#if REELWRIGHT_CRC_FOLDING
+  if (size >= kFoldedBytes && canFoldCrc()) {
+    const std::size_t folded = size & ~std::size_t{15};
+    crc = ~foldCrc(~crc, bytes, folded);
+    bytes += folded;
+    size -= folded;
+  }
+#endif
+  return static_cast<std::uint32_t>(crc32_z(crc, bytes, size));
+}
 
 }  // namespace
 
@@ -85,8 +100,7 @@ Inflater::Step Inflater::inflate(std::span<const char> input, std::span<char> ou
   const uInt offered = zlib.avail_in, room = zlib.avail_out;
   const int status = ::inflate(&zlib, Z_NO_FLUSH);
   Step step{.taken = offered - zlib.avail_in, .given = room - zlib.avail_out};
-  state_->crc = static_cast<std::uint32_t>(
-      crc32_z(state_->crc, reinterpret_cast<const Bytef*>(output.data()), step.given));
+  state_->crc = zlibCrc(state_->crc, output.data(), step.given);
   if (status == Z_STREAM_END) {
     step.status = Status::ended;
   } else if (status == Z_MEM_ERROR) {
@@ -103,8 +117,7 @@ std::uint32_t Inflater::crc() const {
 
 std::uint32_t crc32(std::uint32_t crc, std::string_view bytes, Engine engine) {
   if (engine == Engine::isal) return IsalInflate::crc32(crc, bytes);
-  return static_cast<std::uint32_t>(
-      crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  return zlibCrc(crc, bytes.data(), bytes.size());
 }
 
 }  // namespace reelwright::zip

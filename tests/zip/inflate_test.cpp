@@ -1,14 +1,22 @@
 #include "zip/inflate.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/zip_builder.h"
 
 namespace reelwright::zip {
 namespace {
+
+// The CRC-32 as zlib's table computes it, the reference.
+std::uint32_t zlibTableCrc(std::uint32_t crc, std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      ::crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
 
 // A text like a movie's log, with runs and changes, of `size` bytes.
 std::string logLike(std::size_t size) {
@@ -91,12 +99,31 @@ TEST_P(InflateEngines, DamagedAndCutShort) {
 
 TEST_P(InflateEngines, Crc32AsZlibComputesIt) {
   const std::string text = logLike(10007);
-  const std::uint32_t whole = crc32(0, text, Engine::zlib);
+  const std::uint32_t whole = zlibTableCrc(0, text);
   EXPECT_EQ(crc32(0, text, GetParam()), whole);
   EXPECT_EQ(crc32(crc32(0, std::string_view(text).substr(0, 3), GetParam()),
                   std::string_view(text).substr(3), GetParam()),
             whole);
   EXPECT_EQ(crc32(0, "123456789", GetParam()), 0xCBF43926U);
+}
+
+// The CRC-32 folded 64 bytes at a time (where the processor can) against zlib's own table, at
+// every length around the folding's steps (a lane of 16, four lanes, the 64 bytes it needs),
+// from every alignment, and going on from a CRC of earlier bytes.
+TEST(Crc32, FoldedAsZlibsTableComputesIt) {
+  std::string bytes(4096 + 64, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 7);
+  const std::string_view all(bytes);
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t size = 0; size <= 300; ++size) {
+      const std::string_view piece = all.substr(offset, size);
+      ASSERT_EQ(crc32(0, piece), zlibTableCrc(0, piece)) << offset << " " << size;
+      ASSERT_EQ(crc32(0xA5A5A5A5U, piece), zlibTableCrc(0xA5A5A5A5U, piece))
+          << offset << " " << size;
+    }
+    const std::string_view large = all.substr(offset, 4096 + 48 - offset);
+    ASSERT_EQ(crc32(0, large), zlibTableCrc(0, large)) << offset;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEngine, InflateEngines, ::testing::ValuesIn(engines()),
