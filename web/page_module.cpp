@@ -59,25 +59,18 @@ std::ostream console(&textBuffer);
 
 void echo(std::string_view label, std::string_view name) { console << label << name << '\n'; }
 
-// The FM2, handed to the page block by block, with the CRC-32 of its bytes for the zip of
-// every FM2 the page offers.
+// The FM2, handed to the page block by block.
 class PageOutput final : public front::Output, public io::Sink {
  public:
   io::Sink* open() override { return this; }
   bool close() override { return true; }
   bool write(const char* bytes, std::size_t size) override {
-    crc_ = zip::crc32(crc_, std::string_view(bytes, size));
     pageOutput(bytes, static_cast<int>(size));
     return true;
   }
-  std::uint32_t crc() const { return crc_; }
-
- private:
-  std::uint32_t crc_ = 0;
 };
 
 std::vector<front::Rom> roms;
-std::uint32_t lastCrc = 0;
 
 }  // namespace
 }  // namespace reelwright::web
@@ -126,7 +119,6 @@ EMSCRIPTEN_KEEPALIVE void reelwrightForgetRoms() { web::roms.clear(); }
 // warnings and the outcome. 1 when the FM2 was written successfully.
 EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name) {
   const std::string_view movieName = name;
-  web::lastCrc = 0;
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
     const std::string outputName = front::outputPathFor(movieName);
     web::pageOutputName(outputName.data(), static_cast<int>(outputName.size()));
@@ -141,14 +133,16 @@ EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name) {
         {.console = web::console,
          .echoRomPath = [](const std::string& path) { web::echo(front::kRomFileLabel, path); }},
         output, {.threaded = false, .fitToInput = true}, outcome);
-    web::lastCrc = output.crc();
   });
   front::printMessage(web::console, converted);
   return converted.written() ? 1 : 0;
 }
 
-// The CRC-32 of the last FM2 written.
-EMSCRIPTEN_KEEPALIVE std::uint32_t reelwrightLastCrc() { return web::lastCrc; }
+// The CRC-32 of `size` bytes at `bytes`, going on from `crc`: for the zip of every FM2, taken
+// of the FM2s read back only when the page offers one, not of every FM2 as it is written.
+EMSCRIPTEN_KEEPALIVE std::uint32_t reelwrightCrc(std::uint32_t crc, const char* bytes, int size) {
+  return zip::crc32(crc, std::string_view(bytes, static_cast<std::size_t>(size)));
+}
 
 // Writes "Converted N of M movies.", as the console ends a run of several movies.
 EMSCRIPTEN_KEEPALIVE void reelwrightSummary(int written, int movies) {

@@ -7,7 +7,7 @@ const worker = new Worker("worker.js");
 const results = document.getElementById("results");
 const status = document.getElementById("status");
 const romList = document.getElementById("rom-list");
-const written = [];  // {name, fm2, crc} of every FM2 converted on this page
+const written = [];  // {name, fm2, crc} of every FM2 converted on this page (crc once zipped)
 let allUrl = null;
 let busy = Promise.resolve();
 
@@ -31,8 +31,7 @@ function showMovie(message) {
     link.href = URL.createObjectURL(message.fm2);
     link.download = message.output;
     section.append(link);
-    written.push({ name: message.output, fm2: message.fm2, crc: message.crc });
-    offerAll();
+    written.push({ name: message.output, fm2: message.fm2, crc: null });
   }
   section.dataset.milliseconds = String(message.milliseconds);
   section.dataset.heapBytes = String(message.heapBytes);
@@ -54,14 +53,31 @@ function showRom(message) {
 // A zip archive without zip64 holds at most 4 GiB.
 const kZipBytes = 0xFFFFFFFF;
 
-function offerAll() {
+// Offers the zip of every FM2 once there are several, after the worker has taken the CRC-32
+// of each FM2 not yet in a zip.
+async function offerAll() {
   const all = document.getElementById("all");
   const bytes = written.reduce((sum, entry) => sum + entry.fm2.size + 76 + 2 * entry.name.length, 22);
-  all.hidden = written.length < 2 || bytes > kZipBytes;
-  if (all.hidden) return;
+  if (written.length < 2 || bytes > kZipBytes) {
+    all.hidden = true;
+    return;
+  }
+  const missing = written.filter((entry) => entry.crc === null);
+  if (missing.length > 0) {
+    const crcs = await new Promise((resolve) => {
+      worker.onmessage = ({ data }) => { if (data.kind === "crcs") resolve(data.crcs); };
+      worker.postMessage({ crcsOf: missing.map((entry) => entry.fm2) });
+    });
+    if (crcs === null) {
+      all.hidden = true;
+      return;
+    }
+    missing.forEach((entry, i) => { entry.crc = crcs[i]; });
+  }
   if (allUrl) URL.revokeObjectURL(allUrl);
   allUrl = URL.createObjectURL(storedZip(written));
   document.getElementById("download-all").href = allUrl;
+  all.hidden = false;
 }
 
 // Converts one batch of files, as one call of the console program converts the files dropped
@@ -77,9 +93,11 @@ function convert(fileList) {
       if (data.kind === "movie") showMovie(data);
       if (data.kind === "summary") results.append(element("p", "summary", data.text));
       if (data.kind === "done") {
-        status.textContent = "Done.";
         document.body.dataset.heapBytes = String(data.heapBytes);
-        resolve();
+        offerAll().then(() => {
+          status.textContent = "Done.";
+          resolve();
+        });
       }
     };
     status.textContent = "Reading…";

@@ -9,7 +9,7 @@ let parts = [];  // the FM2 of the movie being converted, as Blobs of kPartBytes
 // The FM2's blocks are gathered into parts of a few MiB before each becomes a Blob: a Blob a
 // block cost a third of a long movie's time.
 const kPartBytes = 4 << 20;
-let gathered = new Uint8Array(kPartBytes);
+const gathered = new Uint8Array(kPartBytes);
 let gatheredBytes = 0;
 
 function flushPart() {
@@ -44,6 +44,33 @@ function taken() {
   return shown;
 }
 
+// The CRC-32 of each Blob, read back 1 MiB at a time into the module's memory, for the zip of
+// every FM2. The Blob is read into one buffer that each read hands back, so that reading an FM2
+// of any size leaves nothing behind for the collector.
+async function crcsOf(module, blobs) {
+  const kStep = 1 << 20;
+  const at = module._malloc(kStep);
+  let buffer = new ArrayBuffer(kStep);
+  const crcs = [];
+  try {
+    for (const blob of blobs) {
+      const reader = blob.stream().getReader({ mode: "byob" });
+      let crc = 0;
+      for (;;) {
+        const { done, value } = await reader.read(new Uint8Array(buffer));
+        buffer = value.buffer;  // the buffer read into, handed back (empty at the end)
+        if (done) break;
+        module.HEAPU8.set(value, at);
+        crc = module._reelwrightCrc(crc, at, value.length);
+      }
+      crcs.push(crc >>> 0);
+    }
+  } finally {
+    module._free(at);
+  }
+  return crcs;
+}
+
 // The worker's memory as the page reports it: the WebAssembly heap, which only grows.
 function heapBytes(module) {
   return module.HEAP8.length;
@@ -53,6 +80,12 @@ onmessage = async (event) => {
   const module = await ready;
   if (event.data.forgetRoms) {
     module._reelwrightForgetRoms();
+    return;
+  }
+  if (event.data.crcsOf) {
+    // An FM2 the browser can't read back (its storage full) is offered alone, not in the zip.
+    const crcs = await crcsOf(module, event.data.crcsOf).catch(() => null);
+    postMessage({ kind: "crcs", crcs });
     return;
   }
   const files = event.data.files;
@@ -87,8 +120,7 @@ onmessage = async (event) => {
       written += ok ? 1 : 0;
       postMessage({
         kind: "movie", name: files[i].name, output: outputName, written: ok,
-        text: taken(), fm2, crc: ok ? module._reelwrightLastCrc() >>> 0 : 0,
-        milliseconds, heapBytes: heapBytes(module),
+        text: taken(), fm2, milliseconds, heapBytes: heapBytes(module),
       });
     }
     if (movies.length > 1) {
