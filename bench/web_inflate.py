@@ -96,9 +96,11 @@ await browser.close();
               % (args.frames, size / 1e6, len(compressed) / 1e6, len(rounds)))
         print("  zlib in WebAssembly (with CRC-32): median %.0f ms"
               % statistics.median(r["zlib"] for r in rounds))
-        print("  DecompressionStream(\"deflate-raw\"): median %.0f ms" %
-              statistics.median(r["stream"] for r in rounds))
-        print("  DecompressionStream against zlib: %.2f (median of per-round ratios)" % ratio)
+        print("  DecompressionStream(\"deflate-raw\"), read a chunk at a time: median %.0f ms, "
+              "taken whole: median %.0f ms" % (statistics.median(r["streamedMs"] for r in rounds),
+                                                statistics.median(r["wholeMs"] for r in rounds)))
+        print("  DecompressionStream at its faster form against zlib: %.2f (median of per-round "
+              "ratios)" % ratio)
     finally:
         shutil.rmtree(work)
 

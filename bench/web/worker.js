@@ -1,5 +1,6 @@
-// Inflates the same raw deflate stream with the browser's DecompressionStream("deflate-raw")
-// and with zlib compiled to WebAssembly, in turns, and reports each time in milliseconds.
+// Inflates the same raw deflate stream with the browser's DecompressionStream("deflate-raw"),
+// read a chunk at a time and taken whole, and with zlib compiled to WebAssembly, in turns, and
+// reports each time in milliseconds.
 "use strict";
 importScripts("zlib_inflate.js");
 (async () => {
@@ -18,11 +19,19 @@ importScripts("zlib_inflate.js");
       if (done) break;
       streamed += value.length;
     }
-    const stream = performance.now() - started;
+    const streamedMs = performance.now() - started;
+    // The same, taken whole by the browser in one call (the whole log in memory, which the page
+    // can't afford, but the browser's fastest form of it): the faster of the two is the yardstick.
+    started = performance.now();
+    const whole = await new Response(
+      blob.stream().pipeThrough(new DecompressionStream("deflate-raw"))).arrayBuffer();
+    const wholeMs = performance.now() - started;
+    if (whole.byteLength !== streamed) streamed = -1;
+    const stream = Math.min(streamedMs, wholeMs);
     started = performance.now();
     const inflated = module._inflateAll(at, compressed.length) >>> 0;
     const zlib = performance.now() - started;
-    rounds.push({ stream, zlib, streamed, inflated });
+    rounds.push({ stream, streamedMs: streamedMs, wholeMs, zlib, streamed, inflated });
   }
   postMessage(rounds);
 })();
