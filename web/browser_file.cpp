@@ -25,6 +25,9 @@ EM_JS(int, browserFileRead, (int file, double offset, char* bytes, int size), {
     const read = new FileReaderSync().readAsArrayBuffer(blob);
     if (read.byteLength !== size) return 0;
     HEAPU8.set(new Uint8Array(read), bytes);
+    // Each read is a new ArrayBuffer, which the collector would take only long after: freed at
+    // once, the blocks read from a movie of any size take no more memory than one.
+    read.transfer(0);
     return 1;
   } catch (error) {
     return 0;

@@ -40,8 +40,8 @@ async function workerHeap() {
   });
   const usage = await reply;
   await cdp.send("Target.detachFromTarget", { sessionId });
-  // The heap, and the memory behind its ArrayBuffers: the module's WebAssembly memory, the
-  // blocks read from the file and the FM2 part being gathered.
+  // The heap, and the memory behind its ArrayBuffers (the FM2 part being gathered among them;
+  // the module's WebAssembly memory is not counted there).
   return { heap: usage.totalSize, buffers: usage.backingStorageSize || 0 };
 }
 

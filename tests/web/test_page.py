@@ -4,9 +4,9 @@ suite converts (the fixtures, the example, the BK2 layout table, a damaged archi
 is not a movie, 1,000,000-frame BK2 and BKM movies), alone and several at once, with a ROM and
 with a ROM refused, dropped and picked. Each FM2 the page offers must be the console's byte for byte, each
 movie's text the console's, a movie that failed must offer none, and the page may ask for
-nothing but its own files, and its memory must stay under 64 MiB. Reports the page's memory and
-its time on a 10M-frame BK2 (--timing-frames) against the console's on one core with zlib, in
-turns: a figure, never a pass or a fail.
+nothing but its own files, and its memory must stay under 64 MiB, on a 10M-frame BKM played with
+a ROM too (--timing-frames). Reports the page's memory and its time on a 10M-frame BK2 against
+the console's on one core with zlib, in turns: a figure, never a pass or a fail.
 
     python3 tests/web/test_page.py --exe build/reelwright --page build-web/page
         [--frames 1000000] [--timing-frames 10000000] [--rounds 3] [--screenshot PATH]
@@ -104,6 +104,9 @@ def batches(folder, frames):
         {"id": "damaged", "files": ["damaged-crc.bk2"], "drop": True},
         {"id": "not-a-movie", "files": ["notes.txt"]},
         {"id": "large", "files": large},
+        # The ROM's hash is looked for through the whole BKM (it names none), which is then read
+        # again from its start: a seek back past the block the page holds.
+        {"id": "large-with-rom", "files": ["large.bkm", rom]},
     ]
 
 
@@ -142,10 +145,10 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 def page_memory(result):
-    """The worker's memory after a batch: its JavaScript heap and the memory behind its
-    ArrayBuffers, the module's WebAssembly memory among them."""
+    """The worker's memory after a batch: its JavaScript heap, the memory behind its ArrayBuffers
+    (which Chromium counts apart from the module's), and the module's WebAssembly memory."""
     worker = result["worker"]
-    return worker["heap"] + max(worker["buffers"], result["heapBytes"])
+    return worker["heap"] + worker["buffers"] + result["heapBytes"]
 
 
 def drive(manifest, work):
@@ -223,33 +226,52 @@ def check(args, work, server):
 
 
 def timing(args, work, server):
-    """The page's time on a large BK2 against the console's on one core with zlib, in turns."""
+    """The page's time on a large BK2 against the console's on one core with zlib, in turns, and
+    its memory on a BKM as long played with a ROM (read through for the ROM's hash, then again).
+    Returns the failures: an FM2 unlike the console's, memory over the bound (never a time)."""
     folder = os.path.join(work, "timing")
     os.makedirs(folder)
     name = write(folder, "long.bk2", large_bk2(args.timing_frames, 5))
     env = dict(os.environ, REELWRIGHT_INFLATE="zlib")
-    ratios = []
+    ratios, failures = [], []
+
+    def on_page(files, round_):
+        manifest = {"url": server.url + "index.html", "chromium": args.chromium,
+                    "out": os.path.join(work, "timing-page-%d" % round_),
+                    "batches": [{"id": "long", "files": [os.path.join(folder, f) for f in files]}]}
+        result = drive(manifest, work)[0]
+        item = result["items"][0]
+        with open(item["saved"], "rb") as f, open(os.path.join(folder, "console.fm2"), "rb") as g:
+            same = f.read() == g.read()
+        shutil.rmtree(manifest["out"])
+        memory = page_memory(result)
+        if not same:
+            failures.append("%s: the page's FM2 differs from the console's" % files[0])
+        if memory >= MEMORY_BOUND:
+            failures.append("%s: the page's memory is %.1f MiB" % (files[0], memory / 2**20))
+        return item["milliseconds"] / 1000, memory, same
+
     for round_ in range(args.rounds):
         started = time.perf_counter()
         subprocess.run(["taskset", "-c", "0", args.exe, name, "console.fm2"], cwd=folder, env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
         console = time.perf_counter() - started
-        manifest = {"url": server.url + "index.html", "chromium": args.chromium,
-                    "out": os.path.join(work, "timing-page-%d" % round_),
-                    "batches": [{"id": "long", "files": [os.path.join(folder, name)]}]}
-        result = drive(manifest, work)[0]
-        item = result["items"][0]
-        with open(item["saved"], "rb") as f, open(os.path.join(folder, "console.fm2"), "rb") as g:
-            same = f.read() == g.read()
-        os.remove(item["saved"])
-        page = item["milliseconds"] / 1000
+        page, memory, same = on_page([name], round_)
         ratios.append(page / console)
         print("round %d: page %.2f s, console %.2f s: %.2f, memory %.1f MiB, same FM2: %s"
-              % (round_ + 1, page, console, page / console,
-                 page_memory(result) / 2**20, same))
-        shutil.rmtree(manifest["out"])
+              % (round_ + 1, page, console, page / console, memory / 2**20, same))
     print("%d-frame BK2: the page in %.2f times the console on one core with zlib (median of %d)"
           % (args.timing_frames, statistics.median(ratios), len(ratios)))
+    os.remove(os.path.join(folder, name))
+    bkm = write(folder, "long.bkm", large_bkm(args.timing_frames, 6))
+    rom = write(folder, "game.nes", test_roms.GAME)
+    subprocess.run([args.exe, bkm, rom], cwd=folder, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, check=True)
+    os.replace(os.path.join(folder, bkm + ".fm2"), os.path.join(folder, "console.fm2"))
+    page, memory, same = on_page([bkm, rom], args.rounds)
+    print("%d-frame BKM with a ROM: page %.2f s, memory %.1f MiB, same FM2: %s"
+          % (args.timing_frames, page, memory / 2**20, same))
+    return failures
 
 
 def main():
@@ -272,7 +294,7 @@ def main():
     try:
         failures = check(args, work, server)
         if args.timing_frames:
-            timing(args, work, server)
+            failures += timing(args, work, server)
     finally:
         shutil.rmtree(work)
     for failure in failures:
