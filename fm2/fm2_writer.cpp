@@ -27,6 +27,20 @@ void Fm2Writer::flush() {
   used_ = 0;
 }
 
+void Fm2Writer::spill() {
+  // Every write but the last is of a whole block, so each begins where the one before ended in
+  // the file's pages as well: the system then copies into whole pages of its cache.
+  const std::size_t full = blocks_.blockBytes();
+  while (used_ >= full) {
+    const char* const past = data_ + full;
+    data_ = blocks_.hand(full);
+    used_ -= full;
+    // The same block again when the writer has only one; a piece longer than a block (as only
+    // the tests' blocks are) is handed over a block at a time.
+    std::memmove(data_, past, used_);
+  }
+}
+
 void Fm2Writer::finish() {
   assert(data_ != nullptr && "finished twice");
   blocks_.hand(used_);

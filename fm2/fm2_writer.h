@@ -133,7 +133,10 @@ class FrameLine {
   std::size_t field_;  // where the next field goes
 };
 
-// Builds the FM2 in the blocks of `blocks` and hands each full one over. After a write has
+// The most bytes room() gives at once.
+inline constexpr std::size_t kMostRoom = io::kWriteSpill;
+
+// Builds the FM2 in the blocks of `blocks` and hands each one over whole, the last excepted. After a write has
 // failed good() is false, and what is written after that is dropped.
 class Fm2Writer {
  public:
@@ -141,22 +144,21 @@ class Fm2Writer {
   Fm2Writer(const Fm2Writer&) = delete;
   Fm2Writer& operator=(const Fm2Writer&) = delete;
 
-  // Where `count` bytes (at most a block) can be built, handing the block over first when they
-  // don't fit. They become part of the output once committed; room past what is committed may
-  // be written, and is overwritten by what comes next.
-  char* room(std::size_t count) {
+  // Where `count` bytes (at most kMostRoom) can be built: past the block's end when it is
+  // nearly full, the part past the end beginning the next block once they are committed. They
+  // become part of the output once committed; room past what is committed may be written, and
+  // is overwritten by what comes next.
+  char* room([[maybe_unused]] std::size_t count) {
     assert(data_ != nullptr && "written after finish");
-    assert(count <= blocks_.blockBytes());
-    if (blocks_.blockBytes() - used_ < count) flush();
+    assert(count <= kMostRoom);
     return data_ + used_;
   }
   // Commits `count` bytes built at room().
   void commit(std::size_t count) {
-    assert(used_ + count <= blocks_.blockBytes());
+    assert(count <= kMostRoom);
     used_ += count;
+    if (used_ >= blocks_.blockBytes()) spill();
   }
-  // Bytes of a block: the most that room() can give at once.
-  std::size_t blockBytes() const { return blocks_.blockBytes(); }
   // Writes `text` unchanged, across as many blocks as it fills.
   void write(std::string_view text);
   // Writes `text` and the line end.
@@ -187,6 +189,8 @@ class Fm2Writer {
 
  private:
   void flush();
+  // Hands over the full block and begins the next with what was built past its end.
+  void spill();
 
   io::BlockWriter& blocks_;
   char* data_;

@@ -1,7 +1,6 @@
 #include "formats/conversion.h"
 
 #include <algorithm>
-#include <bit>
 #include <new>
 
 #include "io/block_writer.h"
@@ -9,24 +8,23 @@
 namespace reelwright::formats {
 namespace {
 
-// The least block a short movie is read or written in.
-constexpr std::uint64_t kSmallestBlock = std::uint64_t{64} << 10;
-// Blocks take up to an eighth of the input: every page of a block is a page fault the first
-// time it is touched, which costs as much as converting a few hundred frames, so a movie of a
-// megabyte reads and writes through a few hundred kilobytes of blocks rather than megabytes.
-constexpr std::uint64_t kBlocksPerInput = 8;
 // An input shorter than this converts faster without a second thread: a BK2 log of 1 MB took
 // 0.87 times the wall time and half the processor time on one thread, one of 5 MB 1.08 times
 // the wall time (perf stat, 60 runs each).
 constexpr std::uint64_t kSmallestThreaded = std::uint64_t{4} << 20;
+// The blocks such an input is read and written in. Every page of a block is a page fault the
+// first time it is touched, which costs as much as converting a few hundred frames, and blocks
+// this small stay in the processor's cache from the read (or the inflate) to the conversion
+// and from the conversion to the write. On 100 BK2 movies of 2,000 to 150,000 frames, one
+// process a movie, 64 KiB took 0.90 times the time of blocks of an eighth of the input (64 to
+// 512 KiB), 32 KiB 0.91, 128 KiB 0.94 and 16 KiB 0.98; a BKM movie of 100,000 frames 0.88.
+constexpr std::size_t kShortInputBlock = std::size_t{64} << 10;
 
 io::BlockShape fitted(io::BlockShape shape, std::optional<std::uint64_t> inputBytes) {
-  if (!shape.fitToInput || !inputBytes) return shape;
-  const std::uint64_t block =
-      std::bit_ceil(std::max(*inputBytes / kBlocksPerInput, kSmallestBlock));
-  shape.readBytes = static_cast<std::size_t>(std::min<std::uint64_t>(shape.readBytes, block));
-  shape.writeBytes = static_cast<std::size_t>(std::min<std::uint64_t>(shape.writeBytes, block));
-  shape.threaded = shape.threaded && *inputBytes >= kSmallestThreaded;
+  if (!shape.fitToInput || !inputBytes || *inputBytes >= kSmallestThreaded) return shape;
+  shape.readBytes = std::min(shape.readBytes, kShortInputBlock);
+  shape.writeBytes = std::min(shape.writeBytes, kShortInputBlock);
+  shape.threaded = false;
   return shape;
 }
 

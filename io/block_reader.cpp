@@ -21,11 +21,13 @@ BlockShape usable(BlockShape shape) {
 
 }  // namespace
 
+// Without a thread the fewest blocks do: each is read when the one before is done with, and a
+// block less is pages the system need not fault in.
 BlockReader::BlockReader(Source& input, const BlockShape& shape)
     : input_(input),
       shape_(usable(shape)),
-      read_(shape_.slots),
-      ring_(shape_.slots, kFewestSlots, shape_.lineRoom + shape_.readBytes + kReadMargin,
+      read_(shape_.threaded ? shape_.slots : kFewestSlots),
+      ring_(read_.size(), kFewestSlots, shape_.lineRoom + shape_.readBytes + kReadMargin,
             [this](std::size_t number, char* block) { return read(number, block); }) {
   if (ready()) ring_.submit();
 }

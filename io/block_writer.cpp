@@ -8,7 +8,7 @@ BlockWriter::BlockWriter(Sink& output, const BlockShape& shape, bool threaded)
     : output_(output),
       shape_(shape),
       sizes_(threaded ? std::max<std::size_t>(shape.slots, 1) : 1),
-      ring_(sizes_.size(), 1, shape_.writeBytes,
+      ring_(sizes_.size(), 1, shape_.writeBytes + kWriteSpill,
             [this](std::size_t number, const char* block) { return write(number, block); }) {
   // A ring that had to make do with one block is written without a thread: memory is short,
   // and a thread's stack would take more.

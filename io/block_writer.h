@@ -11,6 +11,10 @@
 
 namespace reelwright::io {
 
+// Bytes past the end of every write block that may be written: a piece of output that crosses
+// the block's end is built there whole, and its part past the end begins the next block.
+inline constexpr std::size_t kWriteSpill = 8192;
+
 // Takes the output in blocks and writes each to `output` with one write: at once, or once
 // writeBehind is called, on a thread. After a failed write failed() turns true and nothing
 // more is written. Destroying it finishes it.
@@ -28,7 +32,7 @@ class BlockWriter {
   // thread's stack is never taken before a ring's blocks.
   bool writeBehind();
   std::size_t blockBytes() const { return shape_.writeBytes; }
-  // The block to fill first.
+  // The block to fill first; each block has kWriteSpill bytes more.
   char* firstBlock() const { return ring_.block(0); }
   // Hands over the first `size` bytes of the block being filled, to be written after those
   // handed before, and returns the next block to fill, waiting for one to be free.

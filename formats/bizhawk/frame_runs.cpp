@@ -71,7 +71,7 @@ REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char*
   const Blocks blocks = shape;
   const std::size_t outBytes = blocks.outBytes;
   const std::size_t atOnce =
-      std::min(kLinesAtOnce * blocks.roomPerLine, output.blockBytes()) / blocks.roomPerLine;
+      std::min(kLinesAtOnce * blocks.roomPerLine, fm2::kMostRoom) / blocks.roomPerLine;
   if (atOnce == 0) return line;
   const auto convert = [&](const char* from, char* to) REELWRIGHT_SHUFFLE_TARGET {
     return convertRunLine<kBlockCount, kCrLf, kChecks, kLong>(from, to, seam, seamAt, windows,

@@ -66,5 +66,47 @@ TEST(Fm2Writer, LinesAcrossBlocks) {
   EXPECT_EQ(testing::fm2Text(writeAll, {.writeBytes = 64}), expected);
 }
 
+// Frame lines built past the end of a nearly full block: every write but the last is a whole
+// block, in one thread and writing behind, and the text is as written.
+TEST(Fm2Writer, WholeBlocksWritten) {
+  struct Sizes final : io::Sink {
+    bool write(const char* bytes, std::size_t size) override {
+      text.append(bytes, size);
+      sizes.push_back(size);
+      return true;
+    }
+    std::string text;
+    std::vector<std::size_t> sizes;
+  };
+  constexpr std::size_t kBlock = 100;
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "writing behind" : "in one thread");
+    Sizes sink;
+    io::BlockWriter blocks(sink, {.writeBytes = kBlock}, behind);
+    if (behind) {
+      ASSERT_TRUE(blocks.writeBehind());
+    }
+    Fm2Writer writer(blocks);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+      FrameLine frame = writer.beginFrameLine(static_cast<unsigned>(i % 3));
+      frame.addGamepad(static_cast<std::uint8_t>(i));
+      writer.endFrameLine(frame);
+      expected += frameLine(static_cast<unsigned>(i % 3), {static_cast<std::uint8_t>(i)});
+      if (i % 7 == 0) {
+        writer.writeLine("comment x");
+        expected += "comment x\r\n";
+      }
+    }
+    writer.finish();
+    blocks.finish();
+    EXPECT_EQ(sink.text, expected);
+    ASSERT_FALSE(sink.sizes.empty());
+    EXPECT_EQ(sink.sizes.back(), expected.size() % kBlock);
+    sink.sizes.pop_back();
+    EXPECT_EQ(sink.sizes, std::vector<std::size_t>(expected.size() / kBlock, kBlock));
+  }
+}
+
 }  // namespace
 }  // namespace reelwright::fm2
