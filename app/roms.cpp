@@ -20,7 +20,12 @@ bool namesRomFile(const std::string& path) {
   const std::filesystem::path file = pathFromText(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
-  std::ifstream stream(file, std::ios::binary);
+  // Unbuffered, as only a few bytes of its start are read to tell (a zipped ROM's directory
+  // excepted): the stream's own buffer would be filled twice over, as it is read from its start
+  // again.
+  std::ifstream stream;
+  stream.rdbuf()->pubsetbuf(nullptr, 0);
+  stream.open(file, std::ios::binary);
   return stream.is_open() && front::isDroppedRom(stream, path);
 }
 

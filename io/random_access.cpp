@@ -27,8 +27,13 @@ StreamRandomAccess::StreamRandomAccess(std::istream& input) : input_(input) {
   }
 }
 
+std::span<const char> StreamRandomAccess::heldAt(std::uint64_t offset, std::size_t size) const {
+  if (size_ > kWholeFileBytes || !holds(offset, size)) return {};
+  return std::span<const char>(whole_).subspan(static_cast<std::size_t>(offset), size);
+}
+
 bool StreamRandomAccess::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
-  if (!readable_ || offset > size_ || size > size_ - offset) return false;
+  if (!holds(offset, size)) return false;
   if (size_ <= kWholeFileBytes) {
     if (size > 0) std::memcpy(bytes, whole_.data() + offset, size);
     return true;

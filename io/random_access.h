@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <string>
 
 namespace reelwright::io {
@@ -17,6 +18,11 @@ class RandomAccess {
   // Reads exactly `size` bytes at `offset` into `bytes`; false when they can't all be read.
   // Never throws.
   virtual bool readAt(std::uint64_t offset, char* bytes, std::size_t size) = 0;
+  // The `size` bytes at `offset` where the file is held in memory, to be used in place of a
+  // copy; empty where it is not, or they are not all in the file.
+  virtual std::span<const char> heldAt(std::uint64_t /*offset*/, std::size_t /*size*/) const {
+    return {};
+  }
 };
 
 // RandomAccess over a stream opened in binary mode on a file that can seek. A file of at most
@@ -28,8 +34,14 @@ class StreamRandomAccess final : public RandomAccess {
   explicit StreamRandomAccess(std::istream& input);
   std::uint64_t size() const override { return size_; }
   bool readAt(std::uint64_t offset, char* bytes, std::size_t size) override;
+  std::span<const char> heldAt(std::uint64_t offset, std::size_t size) const override;
 
  private:
+  // Whether the `size` bytes at `offset` are in the file, and it can be read.
+  bool holds(std::uint64_t offset, std::size_t size) const {
+    return readable_ && offset <= size_ && size <= size_ - offset;
+  }
+
   std::istream& input_;
   std::uint64_t size_ = 0;
   bool readable_ = false;

@@ -88,11 +88,19 @@ ZipError ZipArchive::readDirectory() {
     return file_.readAt(0, start, static_cast<std::size_t>(fileSize)) ? ZipError::notZip
                                                                       : ZipError::readFailed;
   }
-  // The end record is the last 22 bytes, unless an archive comment follows it.
-  const std::size_t tail =
-      static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecordSize + kLongestComment));
-  std::string end(tail, '\0');
-  if (!file_.readAt(fileSize - tail, end.data(), tail)) return ZipError::readFailed;
+  // The end record is the last 22 bytes, unless an archive comment follows it: the bytes a
+  // comment may take are read only when the last 22 are not a record without one.
+  std::string end(kEndRecordSize, '\0');
+  if (!file_.readAt(fileSize - kEndRecordSize, end.data(), kEndRecordSize)) {
+    return ZipError::readFailed;
+  }
+  if (u32(end.data()) != kEndRecord || u16(end.data() + 20) != 0) {
+    end.assign(static_cast<std::size_t>(
+                   std::min<std::uint64_t>(fileSize, kEndRecordSize + kLongestComment)),
+               '\0');
+    if (!file_.readAt(fileSize - end.size(), end.data(), end.size())) return ZipError::readFailed;
+  }
+  const std::size_t tail = end.size();
   const std::optional<std::size_t> found = endRecordIn(end);
   if (!found) return ZipError::notZip;
   const std::size_t record = *found;
@@ -168,12 +176,23 @@ EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry, std::option
       remaining_(entry.compressedSize) {
   error_ = archive.dataOffset(entry_, next_);
   if (error_ != ZipError::none || entry_.method == 0) return;
+  inflater_ = std::make_unique<Inflater>(Wrapping::raw, engine_);
+  // A file held in memory is inflated where it is.
+  const std::span<const char> held =
+      remaining_ <= std::numeric_limits<std::size_t>::max()
+          ? file_.heldAt(next_, static_cast<std::size_t>(remaining_))
+          : std::span<const char>();
+  if (!held.empty()) {
+    pending_ = held;
+    next_ += remaining_;
+    remaining_ = 0;
+    return;
+  }
   // Not zeroed: every byte is read before it is inflated. A small entry needs no more room
   // than its compressed bytes.
   inputBytes_ =
       static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, entry.compressedSize));
   input_.reset(new char[std::max<std::size_t>(inputBytes_, 1)]);
-  inflater_ = std::make_unique<Inflater>(Wrapping::raw, engine_);
 }
 
 EntrySource::~EntrySource() = default;

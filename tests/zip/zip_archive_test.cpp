@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -17,10 +18,11 @@ using testing::zipArchive;
 using testing::ZipSpec;
 
 // An archive's bytes in memory; its reads fail from read number `failingRead` on (0: never).
+// When `held`, an entry is inflated where its bytes are, as from a small file read whole.
 class MemoryFile final : public io::RandomAccess {
  public:
-  explicit MemoryFile(std::string bytes, int failingRead = 0)
-      : bytes_(std::move(bytes)), failingRead_(failingRead) {}
+  explicit MemoryFile(std::string bytes, int failingRead = 0, bool held = false)
+      : bytes_(std::move(bytes)), failingRead_(failingRead), held_(held) {}
   std::uint64_t size() const override { return bytes_.size(); }
   bool readAt(std::uint64_t offset, char* bytes, std::size_t size) override {
     if (failingRead_ != 0 && ++reads_ >= failingRead_) return false;
@@ -28,17 +30,22 @@ class MemoryFile final : public io::RandomAccess {
     std::memcpy(bytes, bytes_.data() + offset, size);
     return true;
   }
+  std::span<const char> heldAt(std::uint64_t offset, std::size_t size) const override {
+    if (!held_ || offset > bytes_.size() || size > bytes_.size() - offset) return {};
+    return std::span<const char>(bytes_).subspan(static_cast<std::size_t>(offset), size);
+  }
 
  private:
   std::string bytes_;
   int failingRead_;
+  bool held_;
   int reads_ = 0;
 };
 
 // The entry named `name` of the archive, read whole; its error, or none with `contents` set.
 ZipError readEntry(const std::string& archiveBytes, const std::string& name, std::string& contents,
-                   std::size_t limit = 1 << 20) {
-  MemoryFile file(archiveBytes);
+                   std::size_t limit = 1 << 20, bool held = false) {
+  MemoryFile file(archiveBytes, 0, held);
   ZipArchive archive(file);
   if (archive.error() != ZipError::none) return archive.error();
   const ZipEntry* entry = archive.find(name);
@@ -104,10 +111,16 @@ TEST(ZipArchive, RefusesWhatDoesNotReadBackAsWritten) {
       {"no end record", good.substr(0, good.size() - 22), ZipError::notZip},
       {"shorter than an end record", "PK\x03\x04", ZipError::notZip},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "inflated where held" : "read in pieces");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string contents;
+      EXPECT_EQ(readEntry(c.bytes, "Input Log.txt", contents, 1 << 20, held), c.expected);
+    }
     std::string contents;
-    EXPECT_EQ(readEntry(c.bytes, "Input Log.txt", contents), c.expected);
+    EXPECT_EQ(readEntry(good, "Input Log.txt", contents, 1 << 20, held), ZipError::none);
+    EXPECT_EQ(contents, kLog);
   }
 }
 
