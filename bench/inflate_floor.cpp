@@ -1,11 +1,12 @@
 // The inflate floor of a BK2 conversion: the fastest program found that does the I/O and the
 // inflating a BK2's conversion cannot avoid, and nothing else. It reads the archive's directory,
 // reads the compressed bytes of the movie's "Input Log.txt" with one pread(2), inflates them
-// into a page-aligned block of 512 KiB at a time, checks the CRC-32 as the converter does, and
-// writes each block to OUTPUT with write(2). C-style I/O throughout (no iostreams), linked as the
-// converter is. Two programs: reelwright_inflate_floor_isal, ISA-L's inflate with the CRC-32
-// computed as it inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then the
-// converter's CRC-32 of its zlib engine.
+// into a page-aligned block at a time (64 KiB for a log under 4 MiB, 512 KiB for a longer one,
+// as the converter's), checks the CRC-32 as the converter does, and writes each block to OUTPUT
+// with write(2). C-style I/O throughout (no iostreams), linked as the converter is. Two
+// programs: reelwright_inflate_floor_isal, ISA-L's inflate with the CRC-32 computed as it
+// inflates, and reelwright_inflate_floor_zlib, zlib's inflate and then the converter's CRC-32 of
+// its zlib engine.
 // Variations tried: see bench/README.md.
 //
 // With --overlapped a second thread writes each block behind while the first inflates the next:
@@ -45,7 +46,7 @@ namespace {
 
 // The variations tried, chosen with options; the defaults are the fastest found.
 struct Options {
-  std::size_t block = std::size_t{512} << 10;  // --block BYTES: the output block
+  std::size_t block = 0;    // --block BYTES: the output block; 0, the fastest for the log's size
   bool overlapped = false;  // --overlapped: a second thread writes each block behind
   bool crcApart =
       false;  // --crc-apart: ISA-L's CRC-32 computed after each block, not as it inflates
@@ -78,12 +79,14 @@ bool writeAll(int output, const unsigned char* bytes, std::size_t size) {
 // writes it behind through a ring of three blocks, as the converter's threads hand theirs.
 class Output {
  public:
-  explicit Output(int descriptor)
+  Output(int descriptor, std::size_t block)
       : descriptor_(descriptor),
-        ring_(3, 1, 4096, options.block),
+        block_(block),
+        ring_(3, 1, 4096, block_),
         writer_(options.overlapped ? std::thread([this] { writeBehind(); }) : std::thread()) {}
   ~Output() { finish(); }
   unsigned char* block() { return reinterpret_cast<unsigned char*>(ring_.block(next_)); }
+  std::size_t blockBytes() const { return block_; }
   // Hands the block over with `size` bytes of it inflated; false once a write has failed.
   bool emit(std::size_t size) {
     if (!options.overlapped) return writeAll(descriptor_, block(), size);
@@ -117,6 +120,7 @@ class Output {
   }
 
   int descriptor_;
+  std::size_t block_;
   reelwright::bench::Ring ring_;
   std::size_t next_ = 0;
   std::atomic<bool> failed_{false};
@@ -136,9 +140,9 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std
   while (status == Z_OK) {
     unsigned char* const block = output.block();
     inflating.next_out = block;
-    inflating.avail_out = static_cast<uInt>(options.block);
+    inflating.avail_out = static_cast<uInt>(output.blockBytes());
     status = inflate(&inflating, Z_NO_FLUSH);
-    const std::size_t size = options.block - inflating.avail_out;
+    const std::size_t size = output.blockBytes() - inflating.avail_out;
     sum = reelwright::zip::crc32(sum, std::string_view(reinterpret_cast<const char*>(block), size));
     if (!output.emit(size)) return false;
   }
@@ -158,9 +162,9 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, Output& output, std
   while (state->block_state != ISAL_BLOCK_FINISH) {
     unsigned char* const block = output.block();
     state->next_out = block;
-    state->avail_out = static_cast<std::uint32_t>(options.block);
+    state->avail_out = static_cast<std::uint32_t>(output.blockBytes());
     if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
-    const std::size_t size = options.block - state->avail_out;
+    const std::size_t size = output.blockBytes() - state->avail_out;
     if (size == 0 && state->block_state != ISAL_BLOCK_FINISH) return false;  // cut short
     if (options.crcApart) apart = crc32_gzip_refl(apart, block, size);
     if (!output.emit(size)) return false;
@@ -169,6 +173,13 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, Output& output, std
   return true;
 }
 #endif
+
+// The output block of the log of `size` bytes, as the converter's: 64 KiB under 4 MiB (for 100
+// BK2 movies of 2,000 to 150,000 frames, one process a movie, 0.94 times the time of 512 KiB;
+// 128 KiB 0.96), 512 KiB from there on.
+std::size_t fastestBlock(std::uint64_t size) {
+  return size < (std::uint64_t{4} << 20) ? std::size_t{64} << 10 : std::size_t{512} << 10;
+}
 
 // Inflates the log of the movie at `moviePath` into `outputPath`; false on any failure.
 bool inflateLog(const char* moviePath, const char* outputPath) {
@@ -189,7 +200,7 @@ bool inflateLog(const char* moviePath, const char* outputPath) {
     return false;
   }
   std::uint32_t crc = 0;
-  Output blocks(output);
+  Output blocks(output, options.block != 0 ? options.block : fastestBlock(log->size));
 #ifdef REELWRIGHT_FLOOR_ISAL
   const bool inflated = inflateWithIsal(compressed, blocks, crc) && blocks.finish();
 #else

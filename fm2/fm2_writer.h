@@ -136,8 +136,8 @@ class FrameLine {
 // The most bytes room() gives at once.
 inline constexpr std::size_t kMostRoom = io::kWriteSpill;
 
-// Builds the FM2 in the blocks of `blocks` and hands each one over whole, the last excepted. After a write has
-// failed good() is false, and what is written after that is dropped.
+// Builds the FM2 in the blocks of `blocks` and hands each one over whole, the last excepted. After
+// a write has failed good() is false, and what is written after that is dropped.
 class Fm2Writer {
  public:
   explicit Fm2Writer(io::BlockWriter& blocks) : blocks_(blocks), data_(blocks.firstBlock()) {}

@@ -178,10 +178,9 @@ EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry, std::option
   if (error_ != ZipError::none || entry_.method == 0) return;
   inflater_ = std::make_unique<Inflater>(Wrapping::raw, engine_);
   // A file held in memory is inflated where it is.
-  const std::span<const char> held =
-      remaining_ <= std::numeric_limits<std::size_t>::max()
-          ? file_.heldAt(next_, static_cast<std::size_t>(remaining_))
-          : std::span<const char>();
+  const std::span<const char> held = remaining_ <= std::numeric_limits<std::size_t>::max()
+                                         ? file_.heldAt(next_, static_cast<std::size_t>(remaining_))
+                                         : std::span<const char>();
   if (!held.empty()) {
     pending_ = held;
     next_ += remaining_;
