@@ -246,12 +246,17 @@ def real_sizes_section(converter, generator, work, runs, count=100):
         os.remove(bkm)
     names = " ".join(movies)
     each = "for m in %s; do %%s; done" % names
+
+    # Dropped together, the converter writes each movie's FM2 beside it, each a new file: so
+    # does the floor, rather than emptying one file again for each movie.
+    def floor_pair(movie):
+        return "%s %s" % (movie, movie[:-len(".bk2")] + ".floor.fm2")
     commands = {"reelwright": each % ("%s $m out.fm2 </dev/null >/dev/null" % converter)}
     at_once = {"reelwright": "%s %s </dev/null >/dev/null" % (converter, names)}
     found = floors(converter)
     for form, path in found.items():
         commands["floor " + form] = each % ("%s $m floor.fm2" % path)
-        at_once["floor " + form] = "%s %s" % (path, " ".join("%s floor.fm2" % m for m in movies))
+        at_once["floor " + form] = "%s %s" % (path, " ".join(floor_pair(m) for m in movies))
     if len(found) > 1:
         # The floor at its fastest for each movie: zlib's below the log size from which ISA-L's
         # pays for loading it (as the converter chooses), ISA-L's from there on.
@@ -263,7 +268,7 @@ def real_sizes_section(converter, generator, work, runs, count=100):
         commands["floor by size"] = "; ".join("%s %s floor.fm2" % (found[chosen[m]], m)
                                               for m in movies)
         at_once["floor by size"] = "; ".join(
-            "%s %s" % (found[form], " ".join("%s floor.fm2" % m for m in movies if chosen[m] == form))
+            "%s %s" % (found[form], " ".join(floor_pair(m) for m in movies if chosen[m] == form))
             for form in ("zlib", "isal") if form in chosen.values())
     prepare = "rm -f out.fm2 floor.fm2 %s/*.fm2; sync" % folder
     results = {}
