@@ -62,11 +62,11 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
   zip::EntrySource entry(archive, log);
   if (!entry.ready()) return Result{outcomeOf(entry.error())};
   LoneCrToLineFeed source(entry);
-  // The LogKey and the first frame line are in the log's first kilobytes, and the translation
-  // inflates the log again from its start: what is read here beyond them is read twice, the
-  // whole log of a short movie if the blocks were larger.
+  // The LogKey and the first frame line are in the log's first kilobyte or so, and the
+  // translation inflates the log again from its start: what is read here beyond them is read
+  // twice, the whole log of a short movie if the blocks were larger.
   io::BlockReader reader(source,
-                         {.readBytes = std::size_t{4} << 10, .slots = 2, .threaded = false});
+                         {.readBytes = std::size_t{1} << 10, .slots = 2, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
   static_assert(kLongestLogKey + kLogKeyPrefix.size() < io::BlockShape().lineRoom);
   bool keyTooLong = false, inFrame = false;
