@@ -98,7 +98,10 @@ Inflater::Step Inflater::inflate(std::span<const char> input, std::span<char> ou
   zlib.next_out = reinterpret_cast<Bytef*>(output.data());
   zlib.avail_out = static_cast<uInt>(zlibCount(output.size()));
   const uInt offered = zlib.avail_in, room = zlib.avail_out;
-  const int status = ::inflate(&zlib, Z_NO_FLUSH);
+  // Z_FINISH: a stream that ends within this call needs no window of its own, which zlib
+  // would otherwise allocate and copy the output into (a small entry, a short log); one that
+  // does not end goes on as with Z_NO_FLUSH, reporting Z_BUF_ERROR.
+  const int status = ::inflate(&zlib, Z_FINISH);
   Step step{.taken = offered - zlib.avail_in, .given = room - zlib.avail_out};
   state_->crc = zlibCrc(state_->crc, output.data(), step.given);
   if (status == Z_STREAM_END) {
