@@ -29,7 +29,7 @@ fields, and with four as BizHawk writes them, the last two empty), then:
 Prints a Markdown table and whether each target is met. Timings are reported, never asserted.
 
     python3 bench/benchmark.py [--frames 1000000 10000000] [--fields 2 4] [--runs 11]
-                               [--thread-runs 41] [--hostile-mb 100]
+                               [--thread-runs 41] [--hostile-mb 100] [--work /dev/shm]
 """
 
 import argparse
@@ -98,14 +98,14 @@ def peak_memory_kib(arguments, work):
     return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", completed.stderr).group(1))
 
 
-def machine():
+def machine(work):
     model = "unknown CPU"
     try:
         with open("/proc/cpuinfo") as f:
             model = re.search(r"model name\s*:\s*(.*)", f.read()).group(1).strip()
     except (OSError, AttributeError):
         pass
-    fs = subprocess.run(["df", "-T", ROOT], capture_output=True, text=True).stdout.split("\n")[1].split()
+    fs = subprocess.run(["df", "-T", work], capture_output=True, text=True).stdout.split("\n")[1].split()
     return "%s, %d cores, Linux %s, %s file system" % (model, os.cpu_count(), platform.release(), fs[1])
 
 
@@ -320,6 +320,9 @@ def main():
                              "few per cent, which fewer rounds do not tell from the noise")
     parser.add_argument("--hostile-mb", type=int, default=100)
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--work", help="the folder the movies and outputs are made in (a new one "
+                                       "in the build folder by default): /dev/shm, a tmpfs, "
+                                       "times them without the disk's write-back")
     options = parser.parse_args()
 
     for tool in ("hyperfine", "cmake", "/usr/bin/time"):
@@ -329,10 +332,10 @@ def main():
     converter = os.path.join(options.build_dir, "reelwright")
     generator = os.path.join(options.build_dir, "bench", "reelwright_generate_movie")
     floor = os.path.join(options.build_dir, "bench", "reelwright_io_floor")
-    work = tempfile.mkdtemp(prefix="movies-", dir=options.build_dir)
+    work = tempfile.mkdtemp(prefix="movies-", dir=options.work or options.build_dir)
 
     try:
-        print("Machine: %s" % machine())
+        print("Machine: %s" % machine(work))
         print()
         print("Wall time, then user and system time, medians; the ratios are medians of the ratios")
         print("of runs made one after the other.")
