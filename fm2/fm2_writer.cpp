@@ -22,11 +22,6 @@ std::vector<LineByte> frameLineLayout(const std::vector<bool>& gamepads) {
   return bytes;
 }
 
-void Fm2Writer::flush() {
-  data_ = blocks_.hand(used_);
-  used_ = 0;
-}
-
 void Fm2Writer::spill() {
   // Every write but the last is of a whole block, so each begins where the one before ended in
   // the file's pages as well: the system then copies into whole pages of its cache.
@@ -51,7 +46,7 @@ void Fm2Writer::finish() {
 void Fm2Writer::write(std::string_view text) {
   assert(data_ != nullptr && "written after finish");
   while (!text.empty()) {
-    if (used_ == blocks_.blockBytes()) flush();
+    if (used_ == blocks_.blockBytes()) spill();
     const std::size_t fits = std::min(text.size(), blocks_.blockBytes() - used_);
     std::memcpy(data_ + used_, text.data(), fits);
     used_ += fits;

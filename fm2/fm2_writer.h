@@ -188,7 +188,6 @@ class Fm2Writer {
   bool good() const { return !blocks_.failed(); }
 
  private:
-  void flush();
   // Hands over the full block and begins the next with what was built past its end.
   void spill();
 
