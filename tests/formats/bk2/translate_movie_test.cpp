@@ -177,5 +177,29 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
   }
 }
 
+// The log's start is read in pieces of 1 KiB to find the LogKey and the first frame line: lines
+// before them of any length, and a LogKey or a first frame line that crosses the end of a piece,
+// are read as when they come first.
+TEST(TranslateBk2, LogKeyAndFirstFrameAcrossTheStartsReads) {
+  const std::string head = "[Input]";
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::size_t endBytes = std::string_view(end).size();
+    // Junk lines that end the LogKey past 1024 bytes, the first frame line past 1024, and one
+    // junk line longer than a piece.
+    for (const std::size_t junk : {std::size_t{0}, 1000 - head.size() - 2 * endBytes,
+                                   1020 - head.size() - 2 * endBytes - kLogKey.size(),
+                                   std::size_t{3000}}) {
+      SCOPED_TRACE(std::to_string(junk) + " bytes of junk, line end of " +
+                   std::to_string(endBytes));
+      std::string log = head + end;
+      if (junk > 0) log += std::string(junk, 'j') + end;
+      log += kLogKey + end + "|..|U......A|" + end + "|..|........|" + end;
+      const Translated translated = translateBk2(log, testing::kForms[0]);
+      EXPECT_EQ(translated.outcome, Outcome::written);
+      EXPECT_EQ(translated.frames, "|0|...U...A|||\r\n|0|........|||\r\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace reelwright::bk2
