@@ -1,6 +1,9 @@
 // Systems where paths and console text are bytes passed through unchanged.
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,6 +23,12 @@ namespace {
 termios savedTerminal{};
 
 constexpr int kSignalsThatEndTheWait[] = {SIGTERM, SIGHUP, SIGINT};
+
+#if defined(__GLIBC__)
+// Freed memory the heap keeps for the next movie's blocks, and from which an allocation is
+// mapped apart and handed back when freed.
+constexpr int kKeptForTheNextMovie = 16 << 20;
+#endif
 
 // Puts the terminal back as it was, then ends the process as the signal would have: the signal
 // is blocked while its handler runs, so raised again with the default action it is delivered as
@@ -59,6 +68,15 @@ void prepareProcess() {
   // the write error for the output, nothing at all for a console that can't be written.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#if defined(__GLIBC__)
+  // Each movie's blocks are freed when it is done and the next movie's made alike. glibc would
+  // hand the memory back to the system at once (blocks of 128 KiB and more are mapped apart,
+  // and the heap is cut back past 128 KiB free), and every page of the next movie's blocks would
+  // be faulted in and zeroed again: for 100 short movies dropped together, a fifth of the
+  // time. The blocks of a conversion (a few MiB) are kept in the heap for the next one instead.
+  mallopt(M_MMAP_THRESHOLD, kKeptForTheNextMovie / 2);
+  mallopt(M_TRIM_THRESHOLD, kKeptForTheNextMovie);
+#endif
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
