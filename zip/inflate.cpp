@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <limits>
@@ -26,6 +27,9 @@ std::size_t zlibCount(std::size_t size) {
 }
 
 constexpr Engine kBoth[] = {Engine::zlib, Engine::isal};
+
+// Bytes inflated so far in the process, by every stream of every engine.
+std::atomic<std::uint64_t> inflatedSoFar{0};
 
 // The CRC-32 of zlib's engine: folded where the processor can, zlib's for the rest.
 std::uint32_t zlibCrc(std::uint32_t crc, const char* data, std::size_t size) {
@@ -60,7 +64,10 @@ Engine engineFor(std::uint64_t inflatedBytes) {
     return std::string_view(name == nullptr ? "" : name);
   }();
   if (chosen == "zlib") return Engine::zlib;
-  const bool isal = chosen == "isal" || inflatedBytes >= kIsalWorthBytes;
+  const bool isal =
+      chosen == "isal" || inflatedBytes >= kIsalWorthBytes ||
+      (inflatedBytes >= kIsalStreamWorthBytes &&
+       inflatedSoFar.load(std::memory_order_relaxed) + inflatedBytes >= kIsalWorthBytes);
   return isal && IsalInflate::available() ? Engine::isal : Engine::zlib;
 }
 
@@ -84,6 +91,12 @@ Inflater::~Inflater() {
 }
 
 Inflater::Step Inflater::inflate(std::span<const char> input, std::span<char> output) {
+  const Step step = inflateWithEngine(input, output);
+  inflatedSoFar.fetch_add(step.given, std::memory_order_relaxed);
+  return step;
+}
+
+Inflater::Step Inflater::inflateWithEngine(std::span<const char> input, std::span<char> output) {
   if (state_->engine == Engine::isal) {
     const IsalInflate::Step step = state_->isal.inflate(input, output);
     return {.taken = step.taken,

@@ -17,12 +17,19 @@ enum class Engine { zlib, isal };
 // The engines this build and this system have: zlib's, and ISA-L's when it can be loaded.
 std::span<const Engine> engines();
 
-// Inflated bytes from which ISA-L's inflate saves more time than loading it takes.
+// Inflated bytes from which ISA-L's inflate saves more time than loading it takes: loaded once
+// a process, it pays for itself on one stream this long, or on the streams of several movies
+// converted in one run that come to this much together.
 inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{512} << 10;
+// The shortest stream for which ISA-L's inflate, once loaded, is faster than zlib's (setting up
+// its state costs a short entry more than it saves).
+inline constexpr std::uint64_t kIsalStreamWorthBytes = std::uint64_t{16} << 10;
 
-// The engine for a stream of `inflatedBytes`: ISA-L's from kIsalWorthBytes on, where it can be
-// had; else zlib's. The environment variable REELWRIGHT_INFLATE chooses one for every stream
-// ("zlib", or "isal" where it can be had), as the tests do to run through both.
+// The engine for a stream of `inflatedBytes`, where ISA-L's can be had: ISA-L's for a stream of
+// kIsalWorthBytes on, and for one of kIsalStreamWorthBytes on once the bytes inflated so far in
+// the process and this stream's come to kIsalWorthBytes; else zlib's. The environment variable
+// REELWRIGHT_INFLATE chooses one for every stream ("zlib", or "isal" where it can be had), as the
+// tests do to run through both.
 Engine engineFor(std::uint64_t inflatedBytes);
 
 // What the compressed bytes are: a raw deflate stream (a zip entry's), or a gzip file's first
@@ -56,6 +63,8 @@ class Inflater {
   std::uint32_t crc() const;
 
  private:
+  Step inflateWithEngine(std::span<const char> input, std::span<char> output);
+
   struct State;
   std::unique_ptr<State> state_;
 };
