@@ -59,14 +59,16 @@ zip::ZipError readEntry(zip::ZipArchive& archive, std::string_view name, std::st
 // before its first frame is held but a LogKey: one longer than kLongestLogKey is damaged.
 formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log,
                               std::string& logKey, FrameGroups& firstFrame) {
-  zip::EntrySource entry(archive, log);
-  if (!entry.ready()) return Result{outcomeOf(entry.error())};
-  LoneCrToLineFeed source(entry);
   // The LogKey and the first frame line are in the log's first kilobyte or so, and the
   // translation inflates the log again from its start: what is read here beyond them is read
-  // twice, the whole log of a short movie if the blocks were larger.
-  io::BlockReader reader(source,
-                         {.readBytes = std::size_t{1} << 10, .slots = 2, .threaded = false});
+  // twice, the whole log of a short movie if the blocks were larger. The engine is the one for
+  // so few bytes: ISA-L's, given a kilobyte of room, would inflate up to 64 KiB ahead into a
+  // buffer of its own.
+  constexpr std::size_t kLogStartBlock = std::size_t{1} << 10;
+  zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock));
+  if (!entry.ready()) return Result{outcomeOf(entry.error())};
+  LoneCrToLineFeed source(entry);
+  io::BlockReader reader(source, {.readBytes = kLogStartBlock, .slots = 2, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
   static_assert(kLongestLogKey + kLogKeyPrefix.size() < io::BlockShape().lineRoom);
   bool keyTooLong = false, inFrame = false;
