@@ -24,6 +24,11 @@
 #if REELWRIGHT_VECTOR && defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
+#if REELWRIGHT_VECTOR && defined(__GLIBC__) && !defined(__EMSCRIPTEN__) && \
+    __has_include(<sys/platform/x86.h>)
+#define REELWRIGHT_GLIBC_FEATURES 1
+#include <sys/platform/x86.h>
+#endif
 
 namespace reelwright::io::masks {
 
@@ -37,6 +42,21 @@ inline bool processorHas(InstructionSet set) {
   // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it), and neither AVX2 nor
   // carry-less multiplication.
   return set == InstructionSet::ssse3;
+#elif defined(REELWRIGHT_GLIBC_FEATURES)
+  // Read from what the dynamic loader found at start ("active": usable, the system keeping the
+  // registers). The compiler's own query (__builtin_cpu_supports) would link a constructor
+  // that asks the processor again at every start, a dozen CPUID instructions that each leave a
+  // virtual machine for its host: a tenth of a millisecond, as long as a short movie's
+  // conversion.
+  switch (set) {
+    case InstructionSet::ssse3:
+      return CPU_FEATURE_ACTIVE(SSSE3);
+    case InstructionSet::avx2:
+      return CPU_FEATURE_ACTIVE(AVX2);
+    case InstructionSet::pclmul:
+      return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+  }
+  return false;
 #elif defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);

@@ -106,5 +106,21 @@ TEST(ByteMasks, LoneCarriageReturns) {
   }
 }
 
+#if REELWRIGHT_VECTOR && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+// What the program reads of the processor agrees with what the compiler's own query finds.
+TEST(ByteMasks, ProcessorHasWhatTheCompilerFinds) {
+  __builtin_cpu_init();
+  const std::pair<InstructionSet, bool> sets[] = {
+      {InstructionSet::ssse3, __builtin_cpu_supports("ssse3") != 0},
+      {InstructionSet::avx2, __builtin_cpu_supports("avx2") != 0},
+      {InstructionSet::pclmul, __builtin_cpu_supports("pclmul") != 0},
+  };
+  for (const auto& [set, expected] : sets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    EXPECT_EQ(processorHas(set), expected);
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace reelwright::io::masks
