@@ -60,20 +60,26 @@ TEST(LoneCrToLineFeed, TurnsOnlyACrAloneIntoLf) {
       {"no CR", row + row + "\n", row + row + "\n"},
       {"CR only", "\r\r\r", "\n\n\n"},
   };
+  // The input gives at most `most` bytes a read and is asked for `asked` at a time: what is read
+  // ahead after a CR may be given over several reads, or end one.
+  constexpr std::size_t kSizes[] = {1, 2, 3, 63, 64, 65, 1000};
   for (const Case& c : cases) {
-    for (const std::size_t most : {1U, 2U, 3U, 63U, 64U, 65U, 1000U}) {
-      SCOPED_TRACE(c.name + ", reads of " + std::to_string(most));
-      ChunkedSource chunks(c.input, most);
-      LoneCrToLineFeed lines(chunks);
-      std::string output;
-      for (bool ended = false; !ended;) {
-        char block[128];
-        const io::ReadResult got = lines.read(block, std::min<std::size_t>(most, sizeof block));
-        ASSERT_FALSE(got.failed);
-        output.append(block, got.size);
-        ended = got.ended;
+    for (const std::size_t most : kSizes) {
+      for (const std::size_t asked : kSizes) {
+        SCOPED_TRACE(c.name + ", input reads of " + std::to_string(most) + ", asked for " +
+                     std::to_string(asked));
+        ChunkedSource chunks(c.input, most);
+        LoneCrToLineFeed lines(chunks);
+        std::string output;
+        for (bool ended = false; !ended;) {
+          char block[128];
+          const io::ReadResult got = lines.read(block, std::min(asked, sizeof block));
+          ASSERT_FALSE(got.failed);
+          output.append(block, got.size);
+          ended = got.ended;
+        }
+        EXPECT_EQ(output, c.expected);
       }
-      EXPECT_EQ(output, c.expected);
     }
   }
 }
