@@ -18,6 +18,9 @@
 // Several movies in one process, as the converter takes several dropped at once; the options are
 // the variations tried (bench/README.md).
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 #include <zlib.h>
 
@@ -153,7 +156,8 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std
 #else
 // ISA-L's inflate, the CRC-32 computed as it writes each block.
 bool inflateWithIsal(std::vector<unsigned char>& compressed, Output& output, std::uint32_t& crc) {
-  const auto state = std::make_unique<inflate_state>();
+  // One state for every movie of the process, set up again for each.
+  static const auto state = std::make_unique<inflate_state>();
   isal_inflate_init(state.get());
   state->crc_flag = options.crcApart ? ISAL_DEFLATE : ISAL_GZIP_NO_HDR;
   std::uint32_t apart = 0;
@@ -194,7 +198,10 @@ bool inflateLog(const char* moviePath, const char* outputPath) {
       archive.dataOffset(*log, offset) != reelwright::zip::ZipError::none) {
     return false;
   }
-  std::vector<unsigned char> compressed(static_cast<std::size_t>(log->compressedSize));
+  // One buffer for every movie of the process, grown to the largest: a buffer of each movie's
+  // own size, made as the movies grew, took fresh pages from the system for each one.
+  static std::vector<unsigned char> compressed;
+  compressed.resize(static_cast<std::size_t>(log->compressedSize));
   if (pread(input, compressed.data(), compressed.size(), static_cast<off_t>(offset)) !=
       static_cast<ssize_t>(compressed.size())) {
     return false;
@@ -233,6 +240,12 @@ int main(int argc, char** argv) {
         argv[0]);
     return 2;
   }
+#if defined(__GLIBC__)
+  // Each movie's buffers kept in the heap for the next, as the converter keeps them: glibc would
+  // hand them back to the system and fault them in again for each movie.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
   for (int movie = first; movie < argc; movie += 2) {
     if (!inflateLog(argv[movie], argv[movie + 1])) return 1;
   }
