@@ -60,7 +60,7 @@ BK2_EXAMPLE_TARGET = 1.05
 REAL_SIZES_TARGET = 1.2
 REAL_SIZES_AT_ONCE_TARGET = 1.1
 # The inflated log size from which the converter inflates with ISA-L (zip/inflate.h).
-ISAL_WORTH_BYTES = 320 << 10
+ISAL_WORTH_BYTES = 512 << 10
 
 
 def sh(command, **kwargs):

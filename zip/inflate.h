@@ -20,8 +20,8 @@ std::span<const Engine> engines();
 // Inflated bytes from which ISA-L's inflate saves more time than loading it takes: loaded once
 // a process, it pays for itself on one stream this long, or on the streams of several movies
 // converted in one run that come to this much together. (One process a movie, ISA-L's took
-// 1.02 times zlib's time on a log of 275 KB and 0.99 on one of 342 KB.)
-inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{320} << 10;
+// 1.04 times zlib's time on a log of 275 KB, 1.01 on 342 KB, 1.00 on 425 KB and on 529 KB.)
+inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{512} << 10;
 // The shortest stream for which ISA-L's inflate, once loaded, is faster than zlib's (setting up
 // its state costs a short entry more than it saves).
 inline constexpr std::uint64_t kIsalStreamWorthBytes = std::uint64_t{16} << 10;
