@@ -24,7 +24,9 @@
 #if REELWRIGHT_VECTOR && defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
-#if REELWRIGHT_VECTOR && defined(__GLIBC__) && !defined(__EMSCRIPTEN__) && \
+// glibc's header of the processor's features is C that GCC also takes as C++ (its `_Bool`);
+// Clang's builds (the fuzz targets) ask the compiler instead.
+#if REELWRIGHT_VECTOR && defined(__GLIBC__) && !defined(__EMSCRIPTEN__) && !defined(__clang__) && \
     __has_include(<sys/platform/x86.h>)
 #define REELWRIGHT_GLIBC_FEATURES 1
 #include <sys/platform/x86.h>
@@ -46,8 +48,7 @@ inline bool processorHas(InstructionSet set) {
   // Read from what the dynamic loader found at start ("active": usable, the system keeping the
   // registers). The compiler's own query (__builtin_cpu_supports) would link a constructor
   // that asks the processor again at every start, a dozen CPUID instructions that each leave a
-  // virtual machine for its host: a tenth of a millisecond, as long as a short movie's
-  // conversion.
+  // virtual machine for its host: 4 % of the time of the 600-frame example.
   switch (set) {
     case InstructionSet::ssse3:
       return CPU_FEATURE_ACTIVE(SSSE3);

@@ -22,8 +22,9 @@ std::span<const Engine> engines();
 // converted in one run that come to this much together. (One process a movie, ISA-L's took
 // 1.04 times zlib's time on a log of 275 KB, 1.01 on 342 KB, 1.00 on 425 KB and on 529 KB.)
 inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{512} << 10;
-// The shortest stream for which ISA-L's inflate, once loaded, is faster than zlib's (setting up
-// its state costs a short entry more than it saves).
+// The shortest stream given ISA-L's inflate once it is loaded: a movie's small entries (its
+// header, settings and subtitles, a few hundred bytes) stay with zlib, whose state is a tenth
+// the size of ISA-L's 85 KiB to set up.
 inline constexpr std::uint64_t kIsalStreamWorthBytes = std::uint64_t{16} << 10;
 
 // The engine for a stream of `inflatedBytes`, where ISA-L's can be had: ISA-L's for a stream of
