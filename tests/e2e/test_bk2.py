@@ -398,6 +398,31 @@ class Bk2(e2e.Folder):
                 else:
                     self.assertTrue(self.read("out.fm2").endswith(fm2_frames))
 
+    def test_long_logs_alone_and_dropped_together(self):
+        # Deflated logs long enough for ISA-L's inflate where the system has it: one of 700 KB
+        # alone (its start, where the LogKey is found, inflated with zlib), then movies dropped
+        # together whose logs come, by the last, to the bytes from which a run loads ISA-L.
+        # Every frame line as FCEUX reads it: the pads' UDLRSsBA become RLDUTSBA.
+        def expected(count):
+            return b"".join(b"|0|...U...A|.......A||\r\n" if i % 3 else b"|0|........|..D.....||\r\n"
+                            for i in range(count))
+
+        def frames_of(fm2):
+            return b"".join(line + b"\n" for line in fm2.split(b"\n") if line.startswith(b"|"))
+
+        with self.subTest("alone"):
+            run = self.convert(bk2.movie(frames=bk2.long_frames(30_000)))
+            self.assert_run(run, echoed("in.bk2", "out.fm2") + SUCCESS)
+            self.assertEqual(frames_of(self.read("out.fm2")), expected(30_000))
+        with self.subTest("dropped together"):
+            counts = {"a.bk2": 2_000, "b.bk2": 6_000, "c.bk2": 6_000, "d.bk2": 6_000, "e.bk2": 6_000}
+            for name, count in counts.items():
+                self.put(name, bk2.movie(frames=bk2.long_frames(count)))
+            run = run_tool(self.folder, list(counts))
+            self.assertEqual(run.status, 0, run.console)
+            for name, count in counts.items():
+                self.assertEqual(frames_of(self.read(name + ".fm2")), expected(count), name)
+
     def test_log_damaged_where_a_frame_line_is_cut(self):
         # A stored log whose frame line was cut by a LF after its CRC-32 was taken: the short
         # line is the damage, found once the rest of the log is checked.
