@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 #include <system_error>
 
@@ -54,26 +54,73 @@ std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
 }
 
 std::string echoedPath(std::string_view prompt, std::string path) {
-  std::cout << prompt;
+  io::writeText(console(), prompt);
   writeConsolePath(path);
-  std::cout << '\n';
+  io::writeText(console(), "\n");
   return path;
 }
 
 std::string promptedPath(std::string_view prompt) {
-  std::cout << prompt << std::flush;
+  io::writeText(console(), prompt);
+  flushConsole();
   return readConsoleWord();
 }
 
+bool isWhitespace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Writes to the console's file, or to the text held.
+class ConsoleText final : public io::Sink {
+ public:
+  bool write(const char* bytes, std::size_t size) override {
+    if (held_ != nullptr) {
+      held_->append(bytes, size);
+      return true;
+    }
+    return std::fwrite(bytes, 1, size, consoleFiles().text) == size;
+  }
+  std::string* held_ = nullptr;
+};
+
+ConsoleText consoleText;
+
 }  // namespace
 
+ConsoleFiles& consoleFiles() {
+  static ConsoleFiles files;
+  return files;
+}
+
+io::Sink& console() { return consoleText; }
+
+void flushConsole() {
+  if (consoleText.held_ == nullptr) std::fflush(consoleFiles().text);
+}
+
+void holdConsole(std::string& held) { consoleText.held_ = &held; }
+
+void releaseConsole() { consoleText.held_ = nullptr; }
+
+std::string readWord(std::FILE* keyboard) {
+  std::string word;
+  int c = std::getc(keyboard);
+  while (c != EOF && isWhitespace(c)) c = std::getc(keyboard);
+  while (c != EOF && !isWhitespace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::getc(keyboard);
+  }
+  if (c != EOF) std::ungetc(c, keyboard);
+  return word;
+}
+
 void printBanner() {
-  std::cout << kRule << '\n'
-            << "Reelwright\n"
-            << "Converts a movie playback file for BizHawk to one for FCEUX.\n"
-            << "Written by the Reelwright developers.\n"
-            << kRule << '\n'
-            << '\n';
+  for (const std::string_view line :
+       {kRule, "Reelwright", "Converts a movie playback file for BizHawk to one for FCEUX.",
+        "Written by the Reelwright developers.", kRule, ""}) {
+    io::writeText(console(), line);
+    io::writeText(console(), "\n");
+  }
 }
 
 bool asksForUsage(int argumentCount, const char* const* arguments) {
@@ -95,11 +142,11 @@ bool asksForVersion(int argumentCount, const char* const* arguments) {
   return onlyArgument(argumentCount, arguments) == "--version";
 }
 
-void printVersion() { std::cout << "Reelwright " REELWRIGHT_VERSION "\n"; }
+void printVersion() { io::writeText(console(), "Reelwright " REELWRIGHT_VERSION "\n"); }
 
 void printUsage() {
   printVersion();
-  std::cout << kUsage;
+  io::writeText(console(), kUsage);
 }
 
 std::string obtainInputPath(int argumentCount, const char* const* arguments) {

@@ -2,9 +2,36 @@
 // paths are obtained.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
+#include "io/byte_stream.h"
+
 namespace reelwright::app {
+
+// The files the console's text is written to and its paths are read from: C's standard output
+// and input, which need no locale built at start, and standard error in place of standard output
+// once consoleToStandardError has been called. Tests put files of their own in their place.
+struct ConsoleFiles {
+  std::FILE* text = stdout;
+  std::FILE* keyboard = stdin;
+};
+ConsoleFiles& consoleFiles();
+
+// The console's text, written to consoleFiles().text, or held while holdConsole holds it.
+io::Sink& console();
+
+// Shows what the console holds in C's buffer.
+void flushConsole();
+
+// From now on the console's text is appended to `held` instead, until releaseConsole.
+void holdConsole(std::string& held);
+void releaseConsole();
+
+// Reads the next word from `keyboard`, as the console reads a path typed at a prompt: the
+// whitespace before it is passed over, the one after it left for the next read. Empty when the
+// input ends before a word. Whitespace is space, tab, LF, vertical tab, form feed and CR.
+std::string readWord(std::FILE* keyboard);
 
 // Writes the six banner lines to standard output.
 void printBanner();

@@ -1,9 +1,7 @@
 #include "app/convert.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -12,6 +10,7 @@
 #include "front/convert_movie.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
+#include "io/system_file.h"
 
 namespace reelwright::app {
 namespace {
@@ -24,56 +23,45 @@ using front::FileOutcome;
 class FileOutput final : public front::Output {
  public:
   explicit FileOutput(const std::string& path) : path_(pathFromText(path)) {}
-  io::Sink* open() override {
-    output_.open(path_, std::ios::binary | std::ios::trunc);
-    return output_.is_open() ? &sink_ : nullptr;
-  }
-  bool close() override {
-    output_.close();
-    return !output_.fail();
-  }
+  io::Sink* open() override { return output_.open(path_) ? &output_ : nullptr; }
+  bool close() override { return output_.close(); }
 
  private:
   std::filesystem::path path_;
-  std::ofstream output_;
-  io::StreamSink sink_{output_};
+  io::SystemOutputFile output_;
 };
 
 }  // namespace
 
 void convertFiles(const std::string& inputPath, const std::string& outputPath,
                   const std::vector<front::Rom>& roms, Converted& converted) {
-  // Binary mode on both sides: the translation splits lines itself and writes CR LF itself,
-  // so the result is the same on every platform. A folder is left unopened: some systems open
-  // it as a file that fails at the first read, but it is an input that can't be opened, as on
-  // Windows, not a movie that could not be read to its end.
+  // The system's files on both sides, read and written as bytes: the translation splits lines
+  // itself and writes CR LF itself, so the result is the same on every platform. A folder is
+  // left unopened: some systems open it as a file that fails at the first read, but it is an
+  // input that can't be opened, as on Windows, not a movie that could not be read to its end.
   const std::filesystem::path inputFile = pathFromText(inputPath);
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(inputFile, error);
-  std::ifstream input;
-  errno = 0;
-  if (!std::filesystem::is_directory(status)) input.open(inputFile, std::ios::binary);
-  if (!input.is_open()) {
-    // The C library found no memory to open the file with: the movie may be fine.
-    if (errno == ENOMEM) {
+  const bool folder = std::filesystem::is_directory(inputFile, error);
+  std::optional<io::SystemInputFile> input;
+  if (!folder) input.emplace(inputFile);
+  if (!input || !input->opened()) {
+    // The system found no memory to open the file with: the movie may be fine.
+    if (input && input->outOfMemory()) {
       converted.movie = {Outcome::notEnoughMemory};
       return;
     }
-    std::ofstream created(pathFromText(outputPath), std::ios::binary | std::ios::trunc);
+    io::SystemOutputFile created;
+    created.open(pathFromText(outputPath));
     converted.file = FileOutcome::cantOpenInput;
     return;
   }
-  front::OpenedMovie movie{
-      .stream = input, .path = inputPath, .regularFile = std::filesystem::is_regular_file(status)};
-  if (movie.regularFile) {
-    const std::uintmax_t size = std::filesystem::file_size(inputFile, error);
-    if (!error) movie.size = size;
-  }
+  front::OpenedMovie movie{.file = *input, .path = inputPath, .regularFile = input->regularFile()};
+  if (movie.regularFile) movie.size = input->size();
   FileOutput output(outputPath);
   // Threads only for a regular file: a read from a pipe, a terminal or a device may wait for
   // its writer as long as that likes, and the outcome must not wait for a read the conversion
   // no longer needs.
-  front::convertMovie(movie, roms, {.console = std::cout, .echoRomPath = echoRomPath}, output,
+  front::convertMovie(movie, roms, {.console = console(), .echoRomPath = echoRomPath}, output,
                       {.threaded = movie.regularFile, .fitToInput = true}, converted);
 }
 

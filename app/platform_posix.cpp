@@ -11,9 +11,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <iostream>
 #include <iterator>
 
+#include "app/console.h"
 #include "app/platform.h"
 
 namespace reelwright::app {
@@ -97,20 +97,16 @@ bool namesStandardOutput(const std::string& path) {
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void consoleToStandardError() {
-  std::cout.flush();
-  std::cout.rdbuf(std::cerr.rdbuf());
+  flushConsole();
+  consoleFiles().text = stderr;
 }
 
-void writeConsolePath(const std::string& path) { std::cout << path; }
+void writeConsolePath(const std::string& path) { io::writeText(console(), path); }
 
-std::string readConsoleWord() {
-  std::string word;
-  std::cin >> word;
-  return word;
-}
+std::string readConsoleWord() { return readWord(consoleFiles().keyboard); }
 
 void waitForKeyPress() {
-  std::cout.flush();
+  flushConsole();
   // Scripts and CI run with a pipe, a file or nothing on standard input: never wait there.
   termios saved{};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
@@ -118,7 +114,8 @@ void waitForKeyPress() {
   // would stop the process for good; such a run has nobody at its keyboard anyway.
   if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
 
-  std::cout << "Press any key to continue . . . " << std::flush;
+  io::writeText(console(), "Press any key to continue . . . ");
+  flushConsole();
   termios oneKey = saved;
   // No echo, no Enter needed; Ctrl-C is taken as a key too, so the terminal is always
   // restored. A signal sent from elsewhere restores it before it ends the process.
@@ -142,7 +139,8 @@ void waitForKeyPress() {
     drainKeyPress();
     // TCSAFLUSH again: whatever of the key press is still unread is dropped with the change.
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::cout << '\n' << std::flush;
+    io::writeText(console(), "\n");
+    flushConsole();
   }
   for (std::size_t i = 0; i < std::size(kSignalsThatEndTheWait); ++i) {
     sigaction(kSignalsThatEndTheWait[i], &previous[i], nullptr);

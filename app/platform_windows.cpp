@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
+#include "app/console.h"
 #include "app/platform.h"
 
 namespace reelwright::app {
@@ -100,8 +100,8 @@ bool namesStandardOutput(const std::string& path) {
 bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 void consoleToStandardError() {
-  std::cout.flush();
-  std::cout.rdbuf(std::cerr.rdbuf());
+  flushConsole();
+  consoleFiles().text = stderr;
   // The console path writer and the shell's "pause" of the final wait write to the standard
   // output handle: it becomes standard error's too.
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
@@ -109,23 +109,21 @@ void consoleToStandardError() {
 }
 
 void writeConsolePath(const std::string& path) {
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!isConsole(console)) {
-    std::cout << path;  // a pipe or a file gets UTF-8
+  const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!isConsole(screen)) {
+    io::writeText(console(), path);  // a pipe or a file gets UTF-8
     return;
   }
-  std::cout.flush();
+  flushConsole();
   const std::wstring wide = widened(path);
   DWORD written = 0;
-  WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  WriteConsoleW(screen, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 std::string readConsoleWord() {
   const HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
   if (!isConsole(console)) {
-    std::string word;  // a pipe or a file is taken as UTF-8
-    std::cin >> word;
-    return word;
+    return readWord(consoleFiles().keyboard);  // a pipe or a file is taken as UTF-8
   }
   // One character per call: the console keeps the rest of the typed line for the next prompt,
   // so two paths typed on one line answer both prompts, as they do from a pipe.
@@ -146,7 +144,7 @@ std::string readConsoleWord() {
 }
 
 void waitForKeyPress() {
-  std::cout.flush();
+  flushConsole();
   // Keys typed before the prompt (during the translation) do not end the wait unseen.
   const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
   if (isConsole(keyboard)) FlushConsoleInputBuffer(keyboard);

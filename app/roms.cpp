@@ -1,12 +1,13 @@
 #include "app/roms.h"
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "app/console.h"
 #include "app/platform.h"
+#include "io/system_file.h"
 #include "rom/rom_file.h"
 
 namespace reelwright::app {
@@ -20,13 +21,9 @@ bool namesRomFile(const std::string& path) {
   const std::filesystem::path file = pathFromText(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
-  // Unbuffered, as only a few bytes of its start are read to tell (a zipped ROM's directory
-  // excepted): the stream's own buffer would be filled twice over, as it is read from its start
-  // again.
-  std::ifstream stream;
-  stream.rdbuf()->pubsetbuf(nullptr, 0);
-  stream.open(file, std::ios::binary);
-  return stream.is_open() && front::isDroppedRom(stream, path);
+  // Only a few bytes of its start are read to tell (a zipped ROM's directory excepted).
+  io::SystemInputFile opened(file);
+  return opened.opened() && front::isDroppedRom(opened, path);
 }
 
 }  // namespace
@@ -57,15 +54,13 @@ RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
 std::optional<front::FileOutcome> readRoms(const std::vector<std::string>& paths,
                                            std::vector<front::Rom>& roms) {
   for (const std::string& path : paths) {
-    std::ifstream stream;
+    std::optional<io::SystemInputFile> file;
     std::error_code error;
     // A folder is a ROM that can't be opened, on every system.
-    if (!std::filesystem::is_directory(pathFromText(path), error)) {
-      stream.open(pathFromText(path), std::ios::binary);
-    }
+    if (!std::filesystem::is_directory(pathFromText(path), error)) file.emplace(pathFromText(path));
     front::Rom rom{.path = path, .hashes = {}};
     const rom::RomError read =
-        stream.is_open() ? rom::readRomFile(stream, rom.hashes) : rom::RomError::readFailed;
+        file && file->opened() ? rom::readRomFile(*file, rom.hashes) : rom::RomError::readFailed;
     if (read != rom::RomError::none) {
       echoRomPath(path);
       return front::romRefused(read);

@@ -3,11 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +20,7 @@
 #include "front/messages.h"
 #include "front/outcome.h"
 #include "front/rom_choice.h"
+#include "io/system_file.h"
 
 namespace reelwright::app {
 namespace {
@@ -53,15 +51,13 @@ std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size == 0) return std::nullopt;
-  // The stream is made unbuffered before it is opened, so only the bytes compared are read:
-  // filling a buffer of the stream's own first cost more than converting a short movie.
-  std::ifstream existing;
-  existing.rdbuf()->pubsetbuf(nullptr, 0);
-  existing.open(path, std::ios::binary);
+  // Only the bytes compared are read.
+  io::SystemInputFile existing(path);
   char start[fm2::kFm2FirstLine.size()] = {};
-  existing.read(start, static_cast<std::streamsize>(sizeof start));
-  if (!existing.is_open() || existing.bad()) return FileOutcome::outputUnreadable;
-  if (std::string_view(start, static_cast<std::size_t>(existing.gcount())) != fm2::kFm2FirstLine) {
+  const io::ReadResult got =
+      existing.opened() ? existing.read(start, sizeof start) : io::ReadResult{.failed = true};
+  if (got.failed) return FileOutcome::outputUnreadable;
+  if (std::string_view(start, got.size) != fm2::kFm2FirstLine) {
     return FileOutcome::outputIsOtherFile;
   }
   return std::nullopt;
@@ -74,7 +70,7 @@ void convertGuarded(const std::string& inputPath, const std::string& outputPath,
                                                         : checkExistingOutput(outputPath);
   if (converted.file) return;
   // What the console shows so far is shown before a long conversion starts.
-  std::cout.flush();
+  flushConsole();
   convertFiles(inputPath, outputPath, roms, converted);
 }
 
@@ -87,7 +83,7 @@ Converted memoryShortBeforeAnyFile() {
 
 // Prints what became of one movie; true when it was written successfully.
 bool printed(const Converted& converted) {
-  printMessage(std::cout, converted);
+  printMessage(console(), converted);
   return converted.written();
 }
 
@@ -96,7 +92,7 @@ bool printed(const Converted& converted) {
 // console text must not go.
 class HeldConsole {
  public:
-  HeldConsole() : saved_(std::cout.rdbuf(&held_)) {}
+  HeldConsole() { holdConsole(held_); }
   ~HeldConsole() { release(false); }
   HeldConsole(const HeldConsole&) = delete;
   HeldConsole& operator=(const HeldConsole&) = delete;
@@ -104,16 +100,16 @@ class HeldConsole {
   // Sends what was held, and all that follows, to standard output, or to standard error when
   // `toStandardError`.
   void release(bool toStandardError) {
-    if (saved_ == nullptr) return;
-    std::cout.rdbuf(saved_);
-    saved_ = nullptr;
+    if (released_) return;
+    releaseConsole();
+    released_ = true;
     if (toStandardError) consoleToStandardError();
-    std::cout << held_.view();
+    io::writeText(console(), held_);
   }
 
  private:
-  std::stringbuf held_;
-  std::streambuf* saved_;
+  std::string held_;
+  bool released_ = false;
 };
 
 // Obtains the paths and converts the one movie.
@@ -152,7 +148,7 @@ bool convertEveryMovie(int argumentCount, const char* const* arguments,
       convertGuarded(inputPath, obtainOutputPath(2, single), roms, converted);
     }));
   }
-  front::printSummary(std::cout, written, argumentCount - 1);
+  front::printSummary(console(), written, argumentCount - 1);
   return written == argumentCount - 1;
 }
 
@@ -191,7 +187,7 @@ int runReelwright(int argumentCount, const char* const* arguments) {
   try {
     written = convertAsArgumentsSay(argumentCount, arguments);
   } catch (const std::bad_alloc&) {
-    printMessage(std::cout, memoryShortBeforeAnyFile());
+    printMessage(console(), memoryShortBeforeAnyFile());
   }
   waitForKeyPress();
   return written ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -207,7 +203,7 @@ int runCommandLine(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Not even the arguments could be held: nothing was opened.
     prepareProcess();
-    printMessage(std::cout, memoryShortBeforeAnyFile());
+    printMessage(console(), memoryShortBeforeAnyFile());
     waitForKeyPress();
     return EXIT_FAILURE;
   }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "formats/outcome.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
+#include "io/input_file.h"
 
 namespace reelwright::formats {
 
@@ -22,7 +22,7 @@ inline constexpr std::size_t kSignatureBytes = 2;
 
 // An opened movie file, as the front end hands it to a format.
 struct MovieFile {
-  std::istream& stream;    // opened in binary mode; its first bytes, `start`, are read already
+  io::InputFile& file;     // its first bytes, `start`, are read already
   std::string_view start;  // at most kSignatureBytes, fewer in a shorter file
   std::string_view path;   // the path it was opened by, for its name
   bool regularFile;        // false for a pipe, a terminal or a device

@@ -21,22 +21,22 @@ const formats::MovieFormat* const kFormats[] = {&bk2::bk2Format(), &bkm::bkmForm
 // until the ROM it is played with has been told.
 class WarningPrinter {
  public:
-  explicit WarningPrinter(std::ostream& console) : console_(console) {}
+  explicit WarningPrinter(io::Sink& console) : console_(console) {}
   void operator()(formats::Warning warning) {
     if (holding_) {
       held_.push_back(warning);
     } else {
-      console_ << messageFor(warning);
+      io::writeText(console_, messageFor(warning));
     }
   }
   void release() {
     holding_ = false;
-    for (const formats::Warning warning : held_) console_ << messageFor(warning);
+    for (const formats::Warning warning : held_) io::writeText(console_, messageFor(warning));
     held_.clear();
   }
 
  private:
-  std::ostream& console_;
+  io::Sink& console_;
   bool holding_ = true;
   std::vector<formats::Warning> held_;
 };
@@ -52,7 +52,7 @@ formats::Refusal useRom(const std::vector<Rom>& roms, const Report& report,
     report.echoRomPath(choice.rom->path);
     movie.useRomChecksum(choice.rom->hashes.fceuxMd5);
   }
-  if (choice.warning) report.console << messageFor(*choice.warning);
+  if (choice.warning) io::writeText(report.console, messageFor(*choice.warning));
   return std::nullopt;
 }
 
@@ -62,17 +62,16 @@ void convertMovie(const OpenedMovie& opened, const std::vector<Rom>& roms, const
                   Output& output, const io::BlockShape& shape, Converted& converted) {
   // The format is known from the first bytes before the output is opened.
   char start[formats::kSignatureBytes] = {};
-  opened.stream.read(start, sizeof start);
-  if (opened.stream.bad()) {
+  const io::ReadResult got = opened.file.read(start, sizeof start);
+  if (got.failed) {
     converted.movie = {Outcome::readFailed};
     return;
   }
-  formats::MovieFile file{
-      .stream = opened.stream,
-      .start = std::string_view(start, static_cast<std::size_t>(opened.stream.gcount())),
-      .path = opened.path,
-      .regularFile = opened.regularFile,
-      .size = opened.size};
+  formats::MovieFile file{.file = opened.file,
+                          .start = std::string_view(start, got.size),
+                          .path = opened.path,
+                          .regularFile = opened.regularFile,
+                          .size = opened.size};
   // The last format recognises every movie.
   const formats::MovieFormat* const* format = kFormats;
   while (!(*format)->recognises(file)) ++format;

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +14,13 @@
 #include "front/rom_choice.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
+#include "io/input_file.h"
 
 namespace reelwright::front {
 
-// A movie opened in binary mode, as a front end hands it over.
+// A movie opened, as a front end hands it over.
 struct OpenedMovie {
-  std::istream& stream;
+  io::InputFile& file;
   std::string_view path;  // the path it was opened by (on the page, the file's name)
   bool regularFile;       // false for a pipe, a terminal or a device
   std::optional<std::uint64_t> size = std::nullopt;  // its bytes, when known
@@ -41,7 +40,7 @@ class Output {
 // What a front end shows of a conversion besides its outcome: the text of each warning as it is
 // found, and the ROM the movie is played with ("ROM file:" and its path).
 struct Report {
-  std::ostream& console;
+  io::Sink& console;
   std::function<void(const std::string& romPath)> echoRomPath;
 };
 

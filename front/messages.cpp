@@ -1,5 +1,6 @@
 #include "front/messages.h"
 
+#include <charconv>
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -96,31 +97,47 @@ constexpr bool inOrder(const Table& table) {
 static_assert(inOrder(kOutcomeMessages), "one message per outcome, in the enumeration's order");
 static_assert(inOrder(kFileMessages), "one message per outcome, in the enumeration's order");
 
+// Writes `number` in decimal digits.
+void writeNumber(io::Sink& console, int number) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  io::writeText(console, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+}
+
 }  // namespace
 
 std::string outputPathFor(std::string_view inputPath) { return std::string(inputPath) + ".fm2"; }
 
-void printSummary(std::ostream& console, int written, int movies) {
-  console << "Converted " << written << " of " << movies << " movies.\n";
+void printSummary(io::Sink& console, int written, int movies) {
+  io::writeText(console, "Converted ");
+  writeNumber(console, written);
+  io::writeText(console, " of ");
+  writeNumber(console, movies);
+  io::writeText(console, " movies.\n");
 }
 
-void printMessage(std::ostream& console, const Converted& converted) {
+void printMessage(io::Sink& console, const Converted& converted) {
   if (converted.file) {
-    console << kFileMessages[static_cast<std::size_t>(*converted.file)].text << '\n';
+    io::writeText(console, kFileMessages[static_cast<std::size_t>(*converted.file)].text);
+    io::writeText(console, "\n");
     return;
   }
   const formats::Result& result = converted.movie;
   const OutcomeMessage& message = kOutcomeMessages[static_cast<std::size_t>(result.outcome)];
   const std::string_view text = message.text;
   const std::size_t at = text.find("{}");
-  console << text.substr(0, at);
+  io::writeText(console, text.substr(0, at));
   if (at != std::string_view::npos) {
     const std::string_view detail = result.detail;
     const std::size_t kept = text::lengthCutAtCharacter(detail, kLongestName);
-    console << detail.substr(0, kept) << (kept < detail.size() ? "..." : "") << text.substr(at + 2);
+    io::writeText(console, detail.substr(0, kept));
+    if (kept < detail.size()) io::writeText(console, "...");
+    io::writeText(console, text.substr(at + 2));
   }
-  if (message.partWay && converted.outputOpened) console << " The output file is incomplete.";
-  if (result.outcome != Outcome::savestateRejected) console << '\n';
+  if (message.partWay && converted.outputOpened) {
+    io::writeText(console, " The output file is incomplete.");
+  }
+  if (result.outcome != Outcome::savestateRejected) io::writeText(console, "\n");
 }
 
 std::string_view messageFor(Warning warning) {

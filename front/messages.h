@@ -1,12 +1,12 @@
 // The console text of every outcome and warning of a conversion.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "formats/outcome.h"
 #include "front/outcome.h"
+#include "io/byte_stream.h"
 
 namespace reelwright::front {
 
@@ -20,14 +20,14 @@ inline constexpr std::string_view kRomFileLabel = "ROM file: ";
 std::string outputPathFor(std::string_view inputPath);
 
 // Writes the last line of a run that converted several movies: "Converted 2 of 3 movies.".
-void printSummary(std::ostream& console, int written, int movies);
+void printSummary(io::Sink& console, int written, int movies);
 
 // Writes the message of `converted` to `console`, with its line end where it has one, and the
 // name a movie's outcome gives (a platform, a control) in its place, cut to its first 64 bytes
 // and "..." when longer. An outcome that ends a conversion part way adds "The output file is
 // incomplete." when the output was opened. Allocates nothing, so that it can tell of memory
 // that ran out.
-void printMessage(std::ostream& console, const Converted& converted);
+void printMessage(io::Sink& console, const Converted& converted);
 
 // The message printed for `warning`, with its line end.
 std::string_view messageFor(formats::Warning warning);

@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 2> kArchiveMovieNames = {".bk2", ".taspro
 
 }  // namespace
 
-bool isDroppedRom(std::istream& file, std::string_view name) {
+bool isDroppedRom(io::InputFile& file, std::string_view name) {
   const bool movieName =
       std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
                   [&](std::string_view movie) { return text::hasSuffixNoCase(name, movie); });

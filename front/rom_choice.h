@@ -1,13 +1,13 @@
 // The ROMs a movie may be played with, and which of them it is played with.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "front/outcome.h"
+#include "io/input_file.h"
 #include "rom/rom_image.h"
 
 namespace reelwright::front {
@@ -21,11 +21,11 @@ struct Rom {
 // could not be read, notARom when it holds no NES ROM image.
 FileOutcome romRefused(rom::RomError error);
 
-// Whether a file dropped beside movies, named `name` and opened in binary mode in `file` (on a
-// file that can seek), is a ROM (rom::isRomFile). A zip archive named as a BK2 movie (".bk2",
+// Whether a file dropped beside movies, named `name` and opened as `file` (a file that
+// can seek), is a ROM (rom::isRomFile). A zip archive named as a BK2 movie (".bk2",
 // ".tasproj") is a movie: a BK2 holds no ROM, and its directory need not be read to tell.
 // May throw std::bad_alloc.
-bool isDroppedRom(std::istream& file, std::string_view name);
+bool isDroppedRom(io::InputFile& file, std::string_view name);
 
 struct RomChoice {
   const Rom* rom = nullptr;  // the ROM to play the movie with, if any

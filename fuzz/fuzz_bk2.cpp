@@ -13,7 +13,7 @@
 #include "formats/bk2/bk2_movie.h"
 #include "formats/bk2/translate_movie.h"
 #include "io/byte_stream.h"
-#include "io/random_access.h"
+#include "io/input_file.h"
 #include "zip/zip_archive.h"
 
 namespace {
@@ -30,13 +30,12 @@ void require(bool holds, const char* property) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-  reelwright::io::StreamRandomAccess file(stream);
+  reelwright::io::MemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));
   reelwright::zip::ZipArchive archive(file);
   reelwright::bk2::Movie movie;
   const auto ignore = [](reelwright::formats::Warning) {};
   if (const auto refused = reelwright::bk2::readMovie(archive, ignore, movie)) {
-    require(refused->outcome != Outcome::readFailed, "a string can always be read");
+    require(refused->outcome != Outcome::readFailed, "bytes in memory can always be read");
     return 0;
   }
   require(!movie.layout.plugged.empty(), "a converted movie has ports");

@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
-#include <string>
+#include <string_view>
 
+#include "io/input_file.h"
 #include "rom/rom_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::istringstream told(bytes);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  reelwright::io::MemoryFile told(bytes);
   reelwright::rom::isRomFile(told);
-  std::istringstream read(bytes);
+  reelwright::io::MemoryFile read(bytes);
   reelwright::rom::RomHashes hashes;
   if (reelwright::rom::readRomFile(read, hashes) == reelwright::rom::RomError::none &&
       (hashes.fceuxMd5.size() != 16 || hashes.digests.size() < 3)) {

@@ -32,20 +32,24 @@ class Sink {
   virtual bool write(const char* bytes, std::size_t size) = 0;
 };
 
-// A Source over a stream opened in binary mode; an exception from the stream is a failed read.
-// The bytes `taken` (already read from the stream, to see what it holds) are read first.
+// Writes `text` to `sink`, as console text is written; false when it could not all be written.
+inline bool writeText(Sink& sink, std::string_view text) {
+  return sink.write(text.data(), text.size());
+}
+
+// A Source over a stream opened in binary mode, for the tests and the benchmarks, which hold
+// their bytes in string streams; an exception from the stream is a failed read.
 class StreamSource final : public Source {
  public:
-  explicit StreamSource(std::istream& input, std::string_view taken = {})
-      : input_(input), taken_(taken) {}
+  explicit StreamSource(std::istream& input) : input_(input) {}
   ReadResult read(char* bytes, std::size_t size) override;
 
  private:
   std::istream& input_;
-  std::string_view taken_;
 };
 
-// A Sink over a stream opened in binary mode; an exception from the stream is a failed write.
+// A Sink over a stream opened in binary mode, for the tests, the benchmarks and the fuzz
+// targets; an exception from the stream is a failed write.
 class StreamSink final : public Sink {
  public:
   explicit StreamSink(std::ostream& output) : output_(output) {}

@@ -1,51 +1,29 @@
 #include "io/random_access.h"
 
 #include <cstring>
-#include <new>
 
 namespace reelwright::io {
 
-StreamRandomAccess::StreamRandomAccess(std::istream& input) : input_(input) {
-  try {
-    input_.clear();
-    input_.seekg(0, std::ios::end);
-    const std::streamoff end = input_.tellg();
-    if (end < 0) return;
-    size_ = static_cast<std::uint64_t>(end);
-    if (size_ > kWholeFileBytes) {
-      readable_ = true;
-      return;
-    }
-    whole_.resize(static_cast<std::size_t>(size_));
-    input_.seekg(0);
-    input_.read(whole_.data(), static_cast<std::streamsize>(whole_.size()));
-    readable_ = static_cast<std::uint64_t>(input_.gcount()) == size_;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    readable_ = false;
-  }
+WholeWhenSmall::WholeWhenSmall(RandomAccess& file) : file_(file), size_(file.size()) {
+  held_ = size_ <= kWholeFileBytes ? file_.heldAt(0, static_cast<std::size_t>(size_))
+                                   : std::span<const char>();
+  if (size_ > kWholeFileBytes || size_ == 0 || !held_.empty()) return;
+  whole_.resize(static_cast<std::size_t>(size_));
+  readable_ = file_.readAt(0, whole_.data(), whole_.size());
+  held_ = whole_;
 }
 
-std::span<const char> StreamRandomAccess::heldAt(std::uint64_t offset, std::size_t size) const {
-  if (size_ > kWholeFileBytes || !holds(offset, size)) return {};
-  return std::span<const char>(whole_).subspan(static_cast<std::size_t>(offset), size);
+std::span<const char> WholeWhenSmall::heldAt(std::uint64_t offset, std::size_t size) const {
+  if (held_.empty()) return file_.heldAt(offset, size);
+  if (!holds(offset, size)) return {};
+  return held_.subspan(static_cast<std::size_t>(offset), size);
 }
 
-bool StreamRandomAccess::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
+bool WholeWhenSmall::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
   if (!holds(offset, size)) return false;
-  if (size_ <= kWholeFileBytes) {
-    if (size > 0) std::memcpy(bytes, whole_.data() + offset, size);
-    return true;
-  }
-  try {
-    input_.clear();
-    input_.seekg(static_cast<std::streamoff>(offset));
-    input_.read(bytes, static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(input_.gcount()) == size;
-  } catch (...) {
-    return false;
-  }
+  if (held_.empty()) return file_.readAt(offset, bytes, size);
+  if (size > 0) std::memcpy(bytes, held_.data() + offset, size);
+  return true;
 }
 
 }  // namespace reelwright::io

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <span>
 #include <string>
 
@@ -25,13 +24,14 @@ class RandomAccess {
   }
 };
 
-// RandomAccess over a stream opened in binary mode on a file that can seek. A file of at most
-// kWholeFileBytes is read whole at once: its small reads would each cost a seek and a read of
-// the stream's own buffer, more than handling a short input costs. When that read, or finding the
-// size, fails, every readAt fails.
-class StreamRandomAccess final : public RandomAccess {
+// A file read at offsets, read whole at once when it has at most kWholeFileBytes and is not
+// held in memory already: its many small reads (a zip archive's directory, each entry's header
+// and bytes) would each cost a call to the system, more than reading a short file once. When
+// that read fails, every readAt fails.
+class WholeWhenSmall final : public RandomAccess {
  public:
-  explicit StreamRandomAccess(std::istream& input);
+  // May throw std::bad_alloc.
+  explicit WholeWhenSmall(RandomAccess& file);
   std::uint64_t size() const override { return size_; }
   bool readAt(std::uint64_t offset, char* bytes, std::size_t size) override;
   std::span<const char> heldAt(std::uint64_t offset, std::size_t size) const override;
@@ -42,10 +42,11 @@ class StreamRandomAccess final : public RandomAccess {
     return readable_ && offset <= size_ && size <= size_ - offset;
   }
 
-  std::istream& input_;
+  RandomAccess& file_;
   std::uint64_t size_ = 0;
-  bool readable_ = false;
-  std::string whole_;  // the file, when it is small
+  bool readable_ = true;
+  std::span<const char> held_;  // the whole file, when it is in memory
+  std::string whole_;           // the file, when it is small and was read here
 };
 
 inline constexpr std::uint64_t kWholeFileBytes = std::uint64_t{1} << 20;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/input_file.h"
 #include "io/random_access.h"
 #include "rom/rom_spans.h"
 #include "text/text_helpers.h"
@@ -39,58 +40,53 @@ const zip::ZipEntry* romMember(const zip::ZipArchive& archive) {
 // The bytes of the image in a ROM file, plain, gunzipped or inflated from its zip member.
 class FileBytes final : public RomBytes {
  public:
-  FileBytes(std::istream& file, Packing packing, zip::ZipArchive* archive,
+  FileBytes(io::InputFile& file, Packing packing, zip::ZipArchive* archive,
             const zip::ZipEntry* member)
       : file_(file), packing_(packing), archive_(archive), member_(member) {}
 
   bool restart() override {
     unpacked_.reset();
-    plain_.reset();
     if (packing_ == Packing::zip) {
       auto entry = std::make_unique<zip::EntrySource>(*archive_, *member_);
       const bool ready = entry->ready();
       unpacked_ = std::move(entry);
       return ready;
     }
-    file_.clear();
-    if (!file_.seekg(0)) return false;
-    plain_ = std::make_unique<io::StreamSource>(file_);
-    if (packing_ == Packing::gzip) unpacked_ = std::make_unique<zip::GzipSource>(*plain_);
+    if (!file_.seek(0)) return false;
+    if (packing_ == Packing::gzip) unpacked_ = std::make_unique<zip::GzipSource>(file_);
     return true;
   }
   bool zipped() const { return packing_ == Packing::zip; }
   io::ReadResult read(char* bytes, std::size_t size) override {
-    return unpacked_ ? unpacked_->read(bytes, size) : plain_->read(bytes, size);
+    return unpacked_ ? unpacked_->read(bytes, size) : file_.read(bytes, size);
   }
 
  private:
-  std::istream& file_;
+  io::InputFile& file_;
   Packing packing_;
   zip::ZipArchive* archive_;
   const zip::ZipEntry* member_;
-  std::unique_ptr<io::StreamSource> plain_;  // the file's own bytes
-  std::unique_ptr<io::Source> unpacked_;     // a gzip stream over them, or a zip member
+  std::unique_ptr<io::Source> unpacked_;  // a gzip stream over the file's bytes, or a zip member
 };
 
-Packing packingOf(std::istream& file) {
+Packing packingOf(io::InputFile& file) {
   char start[2] = {};
-  file.read(start, sizeof start);
-  const std::string_view signature(start, static_cast<std::size_t>(file.gcount()));
-  file.clear();
-  file.seekg(0);
+  const io::ReadResult got = file.read(start, sizeof start);
+  const std::string_view signature(start, got.size);
+  file.seek(0);
   if (signature == kGzipSignature) return Packing::gzip;
   return signature == kZipSignature ? Packing::zip : Packing::none;
 }
 
 // Opens the ROM file's image for `use`, which is handed its bytes and returns a RomError.
 template <class Use>
-RomError withImage(std::istream& file, Use&& use) {
+RomError withImage(io::InputFile& file, Use&& use) {
   const Packing packing = packingOf(file);
   if (packing != Packing::zip) {
     FileBytes bytes(file, packing, nullptr, nullptr);
     return use(bytes);
   }
-  io::StreamRandomAccess access(file);
+  io::WholeWhenSmall access(file);
   zip::ZipArchive archive(access);
   if (archive.error() == zip::ZipError::readFailed) return RomError::readFailed;
   const zip::ZipEntry* member =
@@ -102,7 +98,7 @@ RomError withImage(std::istream& file, Use&& use) {
 
 }  // namespace
 
-bool isRomFile(std::istream& file) {
+bool isRomFile(io::InputFile& file) {
   // A zip archive is told by its member's name, as the emulators choose the member by it.
   return withImage(file, [](FileBytes& bytes) {
            if (bytes.zipped()) return RomError::none;
@@ -114,7 +110,7 @@ bool isRomFile(std::istream& file) {
          }) == RomError::none;
 }
 
-RomError readRomFile(std::istream& file, RomHashes& hashes) {
+RomError readRomFile(io::InputFile& file, RomHashes& hashes) {
   return withImage(file, [&](RomBytes& bytes) { return hashRomImage(bytes, hashes); });
 }
 

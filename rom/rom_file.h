@@ -2,23 +2,22 @@
 // whose first member named as a ROM is one.
 #pragma once
 
-#include <istream>
-
+#include "io/input_file.h"
 #include "rom/rom_image.h"
 
 namespace reelwright::rom {
 
-// Whether the file in `file` (opened in binary mode on a file that can seek) is a ROM file: its
+// Whether the file in `file` (a file that can seek) is a ROM file: its
 // first bytes are an NES ROM image's, or it is a gzip file whose inflated first bytes are, or a
 // zip archive whose first member named ".nes", ".fds", ".nsf", ".unf", ".unif" or ".nez" (in
 // any letter case) is not named ".nsf", whatever that member holds. Reads only the first bytes of
 // an image. May throw std::bad_alloc.
-bool isRomFile(std::istream& file);
+bool isRomFile(io::InputFile& file);
 
 // Computes the hashes of the ROM image the file in `file` holds. readFailed when the file, or
 // the compressed bytes of a gzip file or a zip member, can't be read back; notImage when it
 // holds no NES ROM image, or its zip archive holds no member named as one. May throw
 // std::bad_alloc.
-RomError readRomFile(std::istream& file, RomHashes& hashes);
+RomError readRomFile(io::InputFile& file, RomHashes& hashes);
 
 }  // namespace reelwright::rom

@@ -3,13 +3,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <ios>
 
 namespace reelwright::web {
 namespace {
 
-// The bytes read from the browser at a time: each read is a call into JavaScript and a Blob
-// slice, so a block is large, but small beside the page's memory.
+// The most bytes read from the browser at a time, and the block read ahead of small reads:
+// each read is a call into JavaScript and a Blob slice, so a block is large, but small beside
+// the page's memory.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 // clang-format off
@@ -37,88 +37,53 @@ EM_JS(int, browserFileRead, (int file, double offset, char* bytes, int size), {
 
 }  // namespace
 
-BrowserFileBuffer::BrowserFileBuffer(int file)
+BrowserFile::BrowserFile(int file)
     : file_(file), size_(static_cast<std::uint64_t>(browserFileSize(file))) {}
 
-void BrowserFileBuffer::readAt(std::uint64_t offset, char* bytes, std::size_t size) const {
-  if (size == 0) return;
-  if (browserFileRead(file_, static_cast<double>(offset), bytes, static_cast<int>(size)) == 0) {
-    throw std::ios_base::failure("the browser can't read the file");
+bool BrowserFile::readDirect(std::uint64_t offset, char* bytes, std::size_t size) const {
+  while (size > 0) {
+    const std::size_t part = std::min(size, kBlockBytes);
+    if (browserFileRead(file_, static_cast<double>(offset), bytes, static_cast<int>(part)) == 0) {
+      return false;
+    }
+    offset += part;
+    bytes += part;
+    size -= part;
   }
+  return true;
 }
 
-std::uint64_t BrowserFileBuffer::position() const {
-  return blockStart_ + static_cast<std::uint64_t>(gptr() - eback());
+bool BrowserFile::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
+  if (offset > size_ || size > size_ - offset) return false;
+  if (size == 0) return true;
+  const bool inBlock = offset >= blockStart_ && offset + size <= blockStart_ + blockBytes_;
+  if (!inBlock) {
+    // A large read goes straight into the caller's bytes; a small one (a zip archive's
+    // records, a chunk of an entry) is served from a block read ahead from it.
+    if (size >= kBlockBytes) return readDirect(offset, bytes, size);
+    if (block_.empty()) block_.resize(kBlockBytes);
+    blockStart_ = offset;
+    blockBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size_ - offset));
+    if (!readDirect(blockStart_, block_.data(), blockBytes_)) {
+      blockBytes_ = 0;
+      return false;
+    }
+  }
+  std::copy_n(block_.data() + (offset - blockStart_), size, bytes);
+  return true;
 }
 
-BrowserFileBuffer::int_type BrowserFileBuffer::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  const std::uint64_t at = position();
-  if (at >= size_) return traits_type::eof();
-  if (block_.empty()) block_.resize(kBlockBytes);
-  const std::size_t count =
-      static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size_ - at));
-  blockStart_ = at;
-  setg(block_.data(), block_.data(), block_.data());
-  readAt(at, block_.data(), count);
-  setg(block_.data(), block_.data(), block_.data() + count);
-  return traits_type::to_int_type(*gptr());
+io::ReadResult BrowserFile::read(char* bytes, std::size_t size) {
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - next_));
+  if (!readAt(next_, bytes, count)) return {.size = 0, .ended = true, .failed = true};
+  next_ += count;
+  return {.size = count, .ended = next_ == size_};
 }
 
-std::streamsize BrowserFileBuffer::xsgetn(char* bytes, std::streamsize count) {
-  std::streamsize done = 0;
-  // What the block holds first, then a large rest straight into the caller's bytes.
-  const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
-  if (held > 0) {
-    std::copy_n(gptr(), held, bytes);
-    gbump(static_cast<int>(held));
-    done = held;
-  }
-  if (done == count) return done;
-  const std::uint64_t at = position();
-  const std::uint64_t left = at < size_ ? size_ - at : 0;
-  const std::size_t wanted = static_cast<std::size_t>(count - done);
-  if (wanted >= kBlockBytes) {
-    const std::size_t direct = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
-    readAt(at, bytes + done, direct);
-    blockStart_ = at + direct;
-    setg(block_.data(), block_.data(), block_.data());
-    return done + static_cast<std::streamsize>(direct);
-  }
-  while (done < count && underflow() != traits_type::eof()) {
-    const std::streamsize part = std::min<std::streamsize>(count - done, egptr() - gptr());
-    std::copy_n(gptr(), part, bytes + done);
-    gbump(static_cast<int>(part));
-    done += part;
-  }
-  return done;
-}
-
-BrowserFileBuffer::pos_type BrowserFileBuffer::seekoff(off_type offset,
-                                                       std::ios_base::seekdir direction,
-                                                       std::ios_base::openmode which) {
-  std::int64_t base = 0;
-  if (direction == std::ios_base::cur) base = static_cast<std::int64_t>(position());
-  if (direction == std::ios_base::end) base = static_cast<std::int64_t>(size_);
-  return seekpos(pos_type(off_type(base + offset)), which);
-}
-
-BrowserFileBuffer::pos_type BrowserFileBuffer::seekpos(pos_type position,
-                                                       std::ios_base::openmode which) {
-  const off_type at = off_type(position);
-  if (!(which & std::ios_base::in) || at < 0 || static_cast<std::uint64_t>(at) > size_) {
-    return pos_type(off_type(-1));
-  }
-  const std::uint64_t target = static_cast<std::uint64_t>(at);
-  // Within the block held, the bytes are kept.
-  if (target >= blockStart_ &&
-      target <= blockStart_ + static_cast<std::uint64_t>(egptr() - eback()) && eback() != nullptr) {
-    setg(eback(), eback() + (target - blockStart_), egptr());
-  } else {
-    blockStart_ = target;
-    setg(block_.data(), block_.data(), block_.data());
-  }
-  return position;
+bool BrowserFile::seek(std::uint64_t offset) {
+  if (offset > size_) return false;
+  next_ = offset;
+  return true;
 }
 
 }  // namespace reelwright::web

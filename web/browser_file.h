@@ -1,37 +1,35 @@
 // A file the user dropped on the page or picked, read through the browser's File in the Web
-// Worker the module runs in: a stream buffer that reads it in blocks with FileReaderSync at any
-// offset, so that a movie of any size is read with one block of memory.
+// Worker the module runs in, in order or at any offset: a small read is served from one block
+// read ahead with FileReaderSync, so that a movie of any size is read with one block of memory.
 #pragma once
 
 #include <cstdint>
-#include <streambuf>
 #include <vector>
+
+#include "io/input_file.h"
 
 namespace reelwright::web {
 
-class BrowserFileBuffer final : public std::streambuf {
+class BrowserFile final : public io::InputFile {
  public:
   // Reads the file the worker holds as number `file`.
-  explicit BrowserFileBuffer(int file);
-  std::uint64_t size() const { return size_; }
-
- protected:
-  int_type underflow() override;
-  std::streamsize xsgetn(char* bytes, std::streamsize count) override;
-  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
-                   std::ios_base::openmode which) override;
-  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+  explicit BrowserFile(int file);
+  io::ReadResult read(char* bytes, std::size_t size) override;
+  bool seek(std::uint64_t offset) override;
+  std::uint64_t size() const override { return size_; }
+  // False when the browser can't read the bytes (the file was changed or removed since it was
+  // dropped): a failed read, not an end.
+  bool readAt(std::uint64_t offset, char* bytes, std::size_t size) override;
 
  private:
-  // Reads `size` bytes at `offset` into `bytes`, or throws std::ios_base::failure when the
-  // browser can't (the file was changed or removed since it was dropped): the stream then
-  // reports a failed read, not an end.
-  void readAt(std::uint64_t offset, char* bytes, std::size_t size) const;
-  std::uint64_t position() const;
+  // Reads `size` bytes at `offset` from the browser, a block at a time.
+  bool readDirect(std::uint64_t offset, char* bytes, std::size_t size) const;
 
   int file_;
   std::uint64_t size_;
-  std::uint64_t blockStart_ = 0;  // the file offset of the buffer's first byte
+  std::uint64_t next_ = 0;        // where the next read in order starts
+  std::uint64_t blockStart_ = 0;  // the file offset of the block's first byte
+  std::size_t blockBytes_ = 0;    // the bytes the block holds
   std::vector<char> block_;
 };
 

@@ -5,9 +5,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <istream>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,24 +37,21 @@ EM_JS(void, pageOutput, (const char* bytes, int size), {
 
 // The console's text, sent to the page as it is written. Allocates nothing, as the message of
 // memory that ran out must still be told.
-class PageTextBuffer final : public std::streambuf {
- protected:
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    pageText(bytes, static_cast<int>(count));
-    return count;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    pageText(&byte, 1);
-    return c;
+class PageText final : public io::Sink {
+ public:
+  bool write(const char* bytes, std::size_t size) override {
+    pageText(bytes, static_cast<int>(size));
+    return true;
   }
 };
 
-PageTextBuffer textBuffer;
-std::ostream console(&textBuffer);
+PageText console;
 
-void echo(std::string_view label, std::string_view name) { console << label << name << '\n'; }
+void echo(std::string_view label, std::string_view name) {
+  io::writeText(console, label);
+  io::writeText(console, name);
+  io::writeText(console, "\n");
+}
 
 // The FM2, handed to the page block by block.
 class PageOutput final : public front::Output, public io::Sink {
@@ -83,9 +77,8 @@ extern "C" {
 // dropped beside movies.
 EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(int file, const char* name) {
   try {
-    web::BrowserFileBuffer buffer(file);
-    std::istream stream(&buffer);
-    return front::isDroppedRom(stream, name) ? 1 : 0;
+    web::BrowserFile opened(file);
+    return front::isDroppedRom(opened, name) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -95,10 +88,9 @@ EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(int file, const char* name) {
 // writes "ROM file:", its name and why it is refused, as the console does.
 EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(int file, const char* name) {
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
-    web::BrowserFileBuffer buffer(file);
-    std::istream stream(&buffer);
+    web::BrowserFile opened(file);
     front::Rom rom{.path = name, .hashes = {}};
-    const rom::RomError read = rom::readRomFile(stream, rom.hashes);
+    const rom::RomError read = rom::readRomFile(opened, rom.hashes);
     if (read != rom::RomError::none) {
       web::echo(front::kRomFileLabel, name);
       outcome.file = front::romRefused(read);
@@ -124,12 +116,10 @@ EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name) {
     web::pageOutputName(outputName.data(), static_cast<int>(outputName.size()));
     web::echo(front::kInputFileLabel, movieName);
     web::echo(front::kOutputFileLabel, outputName);
-    web::BrowserFileBuffer buffer(file);
-    std::istream stream(&buffer);
+    web::BrowserFile opened(file);
     web::PageOutput output;
     front::convertMovie(
-        {.stream = stream, .path = movieName, .regularFile = true, .size = buffer.size()},
-        web::roms,
+        {.file = opened, .path = movieName, .regularFile = true, .size = opened.size()}, web::roms,
         {.console = web::console,
          .echoRomPath = [](const std::string& path) { web::echo(front::kRomFileLabel, path); }},
         output, {.threaded = false, .fitToInput = true}, outcome);

@@ -31,8 +31,8 @@ bool namedAsBk2(std::string_view path) {
 // A movie whose archive's directory and header have been read and accepted.
 class PreparedBk2 final : public formats::PreparedMovie {
  public:
-  PreparedBk2(std::istream& stream, const formats::WarningHandler& warn)
-      : file_(stream), archive_(file_), warn_(warn) {}
+  PreparedBk2(io::InputFile& file, const formats::WarningHandler& warn)
+      : file_(file), archive_(file_), warn_(warn) {}
   // Reads all but the frames; nothing when the movie is accepted.
   formats::Refusal read() { return readMovie(archive_, warn_, movie_); }
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
@@ -45,7 +45,7 @@ class PreparedBk2 final : public formats::PreparedMovie {
   void useRomChecksum(std::string md5) override { movie_.checksum = std::move(md5); }
 
  private:
-  io::StreamRandomAccess file_;
+  io::WholeWhenSmall file_;
   zip::ZipArchive archive_;
   formats::WarningHandler warn_;
   Movie movie_;
@@ -61,7 +61,7 @@ class Bk2Format final : public formats::MovieFormat {
     if (file.start != kZipSignature) return formats::Result{Outcome::notZipArchive};
     // The directory of a zip archive is at its end: a pipe can't be read there first.
     if (!file.regularFile) return formats::Result{Outcome::archiveFromPipe};
-    auto movie = std::make_unique<PreparedBk2>(file.stream, warn);
+    auto movie = std::make_unique<PreparedBk2>(file.file, warn);
     if (auto refused = movie->read()) return refused;
     prepared = std::move(movie);
     return std::nullopt;

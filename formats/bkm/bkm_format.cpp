@@ -3,6 +3,7 @@
 #include "formats/bkm/header_line.h"
 #include "formats/bkm/translate_movie.h"
 #include "io/block_reader.h"
+#include "io/input_file.h"
 #include "io/read_lines.h"
 
 namespace reelwright::bkm {
@@ -29,11 +30,11 @@ bool findFirstMd5(io::Source& input, std::vector<std::string>& hashes) {
 class PreparedBkm final : public formats::PreparedMovie {
  public:
   PreparedBkm(formats::MovieFile& file, const formats::WarningHandler& warn)
-      : file_(file.stream),
+      : file_(file.file),
         start_(file.start),
         regularFile_(file.regularFile),
         size_(file.size),
-        source_(file.stream, file.start),
+        source_(file.start, file.file),
         warn_(warn) {}
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
     return translateMovie(source_, output, warn_, shape, romChecksum_, size_);
@@ -44,10 +45,9 @@ class PreparedBkm final : public formats::PreparedMovie {
   formats::Refusal romHashes(std::vector<std::string>& hashes) override {
     hashes.clear();
     if (!regularFile_) return std::nullopt;
-    io::StreamSource first(file_, start_);
+    io::AfterTaken first(start_, file_);
     const bool read = findFirstMd5(first, hashes);
-    file_.clear();
-    if (!read || !file_.seekg(static_cast<std::streamoff>(start_.size()))) {
+    if (!read || !file_.seek(start_.size())) {
       return formats::Result{Outcome::readFailed};
     }
     return std::nullopt;
@@ -55,11 +55,11 @@ class PreparedBkm final : public formats::PreparedMovie {
   void useRomChecksum(std::string md5) override { romChecksum_ = std::move(md5); }
 
  private:
-  std::istream& file_;
+  io::InputFile& file_;
   std::string_view start_;  // the first bytes, read before the format was known
   bool regularFile_;
   std::optional<std::uint64_t> size_;  // the movie's bytes, where known
-  io::StreamSource source_;            // the first bytes again, then the rest of the stream
+  io::AfterTaken source_;              // the first bytes again, then the rest of the file
   formats::WarningHandler warn_;
   std::optional<std::string> romChecksum_;
 };

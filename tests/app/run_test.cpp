@@ -4,16 +4,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <random>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/console.h"
 #include "support/allocation_limit.h"
 #include "support/translation.h"
 
@@ -22,24 +22,31 @@ namespace {
 
 // The console in a buffer of its own, taken before any allocation is counted, so that writing
 // the console never allocates.
-class FixedConsole : public std::streambuf {
+class FixedConsole {
  public:
-  FixedConsole() : saved_(std::cout.rdbuf(this)) { clear(); }
-  ~FixedConsole() override {
-    std::cout.rdbuf(saved_);
-    std::cout.clear();
+  FixedConsole() : screen_(fmemopen(text_.data(), text_.size(), "w")) {
+    if (screen_ == nullptr) std::abort();
+    app::consoleFiles().text = screen_;
   }
+  ~FixedConsole() {
+    app::consoleFiles() = saved_;
+    std::fclose(screen_);
+  }
+  FixedConsole(const FixedConsole&) = delete;
+  FixedConsole& operator=(const FixedConsole&) = delete;
   void clear() {
-    setp(text_.data(), text_.data() + text_.size());
-    std::cout.clear();
+    std::fflush(screen_);
+    std::rewind(screen_);
   }
   std::string_view text() const {
-    return std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    std::fflush(screen_);
+    return std::string_view(text_.data(), static_cast<std::size_t>(std::ftell(screen_)));
   }
 
  private:
   std::array<char, 4096> text_{};
-  std::streambuf* saved_;
+  app::ConsoleFiles saved_ = app::consoleFiles();
+  std::FILE* screen_;
 };
 
 std::string contents(const std::filesystem::path& path) {
@@ -112,8 +119,9 @@ void failEveryAllocation(const std::vector<const char*>& arguments,
 TEST(RunReelwright, EveryFailedAllocationIsAnOutcome) {
   // No keyboard: the final wait returns at once.
   ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("reelwright-run-test-" + std::to_string(std::random_device()()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("reelwright-run-test-" + std::to_string(std::random_device()()));
   std::filesystem::create_directories(folder);
   std::string movie = "GameName Allocations\r\nMD5 d41d8cd98f00b204e9800998ecf8427e\r\n";
   while (movie.size() < 1'500'000) movie += "|.|...R...A|........|\r\n";  // reads on a thread

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
+#include "io/input_file.h"
 #include "support/zip_builder.h"
 
 namespace reelwright::rom {
@@ -20,9 +20,9 @@ std::string image() {
 }
 
 std::string fceuxMd5Of(const std::string& file) {
-  std::istringstream stream(file);
+  io::MemoryFile opened(file);
   RomHashes hashes;
-  EXPECT_EQ(readRomFile(stream, hashes), RomError::none);
+  EXPECT_EQ(readRomFile(opened, hashes), RomError::none);
   return hashes.fceuxMd5;
 }
 
@@ -66,9 +66,9 @@ TEST(RomFile, WhichFilesAreRoms) {
        true, RomError::readFailed},
   };
   for (const auto& test : cases) {
-    std::istringstream stream(test.file);
-    EXPECT_EQ(isRomFile(stream), test.rom) << test.name;
-    std::istringstream again(test.file);
+    io::MemoryFile opened(test.file);
+    EXPECT_EQ(isRomFile(opened), test.rom) << test.name;
+    io::MemoryFile again(test.file);
     RomHashes hashes;
     EXPECT_EQ(readRomFile(again, hashes), test.read) << test.name;
   }

@@ -1,34 +1,44 @@
-// Test support: runs code with standard input and output redirected to string streams.
+// Test support: runs code with the console's text and keyboard in files of the test's own.
 #pragma once
 
-#include <iostream>
-#include <sstream>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "app/console.h"
 
 namespace reelwright::testing {
 
-// While alive, std::cout writes into text() and std::cin reads from the given keyboard text.
+// While alive, the console writes into text() and reads the given keyboard text.
 class ConsoleCapture {
  public:
   explicit ConsoleCapture(const std::string& keyboard = "")
-      : keyboard_(keyboard),
-        savedOut_(std::cout.rdbuf(screen_.rdbuf())),
-        savedIn_(std::cin.rdbuf(keyboard_.rdbuf())) {}
+      : screen_(open_memstream(&text_, &size_)), keyboard_(std::tmpfile()) {
+    if (screen_ == nullptr || keyboard_ == nullptr) std::abort();
+    std::fwrite(keyboard.data(), 1, keyboard.size(), keyboard_);
+    std::rewind(keyboard_);
+    app::consoleFiles() = {.text = screen_, .keyboard = keyboard_};
+  }
   ~ConsoleCapture() {
-    std::cout.rdbuf(savedOut_);
-    std::cin.rdbuf(savedIn_);
-    std::cin.clear();
+    app::consoleFiles() = saved_;
+    std::fclose(screen_);
+    std::fclose(keyboard_);
+    std::free(text_);
   }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-  std::string text() const { return screen_.str(); }
+  std::string text() const {
+    std::fflush(screen_);
+    return std::string(text_, size_);
+  }
 
  private:
-  std::ostringstream screen_;
-  std::istringstream keyboard_;
-  std::streambuf* savedOut_;
-  std::streambuf* savedIn_;
+  app::ConsoleFiles saved_ = app::consoleFiles();
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* screen_;
+  std::FILE* keyboard_;
 };
 
 }  // namespace reelwright::testing

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "io/random_access.h"
+#include "io/input_file.h"
 #include "support/zip_builder.h"
 
 namespace reelwright::bk2 {
@@ -26,8 +25,8 @@ struct Read {
 };
 
 Read readArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::istringstream stream(testing::storedZip(entries));
-  io::StreamRandomAccess file(stream);
+  const std::string zip = testing::storedZip(entries);
+  io::MemoryFile file(zip);
   zip::ZipArchive archive(file);
   Read read;
   read.result = readMovie(

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/bk2/bk2_movie.h"
-#include "io/random_access.h"
+#include "io/input_file.h"
 #include "support/movie_streams.h"
 #include "support/zip_builder.h"
 
@@ -30,9 +30,9 @@ struct Translated {
 // The movie whose input log is `log`, read and translated in memory in `form`.
 Translated translateBk2(const std::string& log, const io::BlockShape& form,
                         const std::string& core = "NesHawk") {
-  std::istringstream stream(testing::storedZip(
-      {{"Header.txt", "Platform NES\r\nCore " + core + "\r\n"}, {"Input Log.txt", log}}));
-  io::StreamRandomAccess file(stream);
+  const std::string zip = testing::storedZip(
+      {{"Header.txt", "Platform NES\r\nCore " + core + "\r\n"}, {"Input Log.txt", log}});
+  io::MemoryFile file(zip);
   zip::ZipArchive archive(file);
   Movie movie;
   const auto ignore = [](formats::Warning) {};
@@ -186,9 +186,9 @@ TEST(TranslateBk2, LogKeyAndFirstFrameAcrossTheStartsReads) {
     const std::size_t endBytes = std::string_view(end).size();
     // Junk lines that end the LogKey past 1024 bytes, the first frame line past 1024, and one
     // junk line longer than a piece.
-    for (const std::size_t junk : {std::size_t{0}, 1000 - head.size() - 2 * endBytes,
-                                   1020 - head.size() - 2 * endBytes - kLogKey.size(),
-                                   std::size_t{3000}}) {
+    for (const std::size_t junk :
+         {std::size_t{0}, 1000 - head.size() - 2 * endBytes,
+          1020 - head.size() - 2 * endBytes - kLogKey.size(), std::size_t{3000}}) {
       SCOPED_TRACE(std::to_string(junk) + " bytes of junk, line end of " +
                    std::to_string(endBytes));
       std::string log = head + end;
