@@ -16,7 +16,8 @@ std::vector<std::string_view> linesOf(std::string_view text);
 
 // The bytes of `input` with every CR that ends a line alone (one not followed by LF) turned
 // into LF, so that a reader splitting lines at LF (and dropping a CR before it) splits them
-// where BizHawk does. A CR at the end of a read is decided by the byte after it, read ahead.
+// where BizHawk does. A CR at the end of a read is kept, and decided by the next read: when the
+// byte after it is not LF, that read begins with an LF, which makes the two a CR LF.
 class LoneCrToLineFeed final : public io::Source {
  public:
   explicit LoneCrToLineFeed(io::Source& input) : input_(input) {}
@@ -24,8 +25,9 @@ class LoneCrToLineFeed final : public io::Source {
 
  private:
   io::Source& input_;
-  char next_ = 0;  // the byte read ahead after a CR, when `haveNext_`
+  char next_ = 0;  // the byte of the input that comes next, when `haveNext_`
   bool haveNext_ = false;
+  bool crPending_ = false;  // the last read ended in a CR, decided by the next byte
   bool inputEnded_ = false;
 };
 
