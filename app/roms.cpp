@@ -18,6 +18,8 @@ constexpr std::string_view kRomOptionWithPath = "--rom=";
 
 // Whether `path` names a regular file that holds a ROM.
 bool namesRomFile(const std::string& path) {
+  // A movie dropped with others is named as one: it is not opened here.
+  if (front::namedAsArchiveMovie(path)) return false;
   const std::filesystem::path file = pathFromText(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;

@@ -15,11 +15,13 @@ constexpr std::array<std::string_view, 2> kArchiveMovieNames = {".bk2", ".taspro
 
 }  // namespace
 
+bool namedAsArchiveMovie(std::string_view name) {
+  return std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
+                     [&](std::string_view movie) { return text::hasSuffixNoCase(name, movie); });
+}
+
 bool isDroppedRom(io::InputFile& file, std::string_view name) {
-  const bool movieName =
-      std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
-                  [&](std::string_view movie) { return text::hasSuffixNoCase(name, movie); });
-  return !movieName && rom::isRomFile(file);
+  return !namedAsArchiveMovie(name) && rom::isRomFile(file);
 }
 
 FileOutcome romRefused(rom::RomError error) {
