@@ -8,9 +8,12 @@ WholeWhenSmall::WholeWhenSmall(RandomAccess& file) : file_(file), size_(file.siz
   held_ = size_ <= kWholeFileBytes ? file_.heldAt(0, static_cast<std::size_t>(size_))
                                    : std::span<const char>();
   if (size_ > kWholeFileBytes || size_ == 0 || !held_.empty()) return;
-  whole_.resize(static_cast<std::size_t>(size_));
-  readable_ = file_.readAt(0, whole_.data(), whole_.size());
-  held_ = whole_;
+  // Not zeroed: every byte is read before it is used, and a file that can't be read whole is
+  // never read from here.
+  const auto size = static_cast<std::size_t>(size_);
+  whole_.reset(new char[size]);
+  readable_ = file_.readAt(0, whole_.get(), size);
+  held_ = std::span<const char>(whole_.get(), size);
 }
 
 std::span<const char> WholeWhenSmall::heldAt(std::uint64_t offset, std::size_t size) const {

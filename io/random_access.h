@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <string>
 
 namespace reelwright::io {
 
@@ -45,8 +45,8 @@ class WholeWhenSmall final : public RandomAccess {
   RandomAccess& file_;
   std::uint64_t size_ = 0;
   bool readable_ = true;
-  std::span<const char> held_;  // the whole file, when it is in memory
-  std::string whole_;           // the file, when it is small and was read here
+  std::span<const char> held_;     // the whole file, when it is in memory
+  std::unique_ptr<char[]> whole_;  // the file, when it is small and was read here
 };
 
 inline constexpr std::uint64_t kWholeFileBytes = std::uint64_t{1} << 20;
