@@ -23,6 +23,8 @@ constexpr std::size_t kLongestComment = 0xFFFF;
 constexpr std::uint64_t kLargestDirectory = std::uint64_t{16} << 20;
 // Compressed bytes read at a time for inflating.
 constexpr std::size_t kInputChunk = std::size_t{64} << 10;
+// The room zlib's fast loop needs left in its output: the longest match, 258 bytes.
+constexpr std::size_t kFastInflateRoom = 258;
 
 std::uint16_t u16(const char* at) {
   const auto* b = reinterpret_cast<const unsigned char*>(at);
@@ -159,9 +161,10 @@ ZipError ZipArchive::readWhole(const ZipEntry& entry, std::size_t limit, std::st
   if (entry.size > limit) return ZipError::tooLarge;
   EntrySource source(*this, entry);
   if (!source.ready()) return source.error();
-  bytes.assign(static_cast<std::size_t>(entry.size), '\0');
-  // One byte more than the directory promises: an entry that inflates to more is damaged.
-  bytes.push_back('\0');
+  // Room beyond what the directory promises: an entry that inflates to more is damaged, and
+  // zlib decodes with its fast loop only while 258 bytes of room (its longest match) are left,
+  // so a short entry given only its own size would be decoded a bit at a time.
+  bytes.assign(static_cast<std::size_t>(entry.size) + kFastInflateRoom, '\0');
   const io::ReadResult got = source.read(bytes.data(), bytes.size());
   if (got.failed) return source.error();
   if (got.size != entry.size) return ZipError::damaged;

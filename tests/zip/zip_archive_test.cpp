@@ -102,6 +102,12 @@ TEST(ZipArchive, RefusesWhatDoesNotReadBackAsWritten) {
       {"a stream cut short", good.substr(0, 40) + good.substr(good.find("PK\x01\x02")),
        ZipError::damaged},
       {"a stored entry of two sizes", storedSizes, ZipError::damaged},
+      // The directory's size of a deflated entry a byte short of what it inflates to, and a byte
+      // past it.
+      {"a deflated entry longer than its size",
+       patchedDirectory(good, 24, static_cast<char>(kLog.size() - 1)), ZipError::damaged},
+      {"a deflated entry shorter than its size",
+       patchedDirectory(good, 24, static_cast<char>(kLog.size() + 1)), ZipError::damaged},
       {"a local header past the directory", farHeader, ZipError::damaged},
       {"a local header's signature", badLocal, ZipError::damaged},
       {"zip64 counts", patchedDirectory(good, 0, 'P').replace(good.size() - 12, 2, "\xFF\xFF"),
