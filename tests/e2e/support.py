@@ -167,7 +167,10 @@ class Folder(unittest.TestCase):
 
     def assert_run(self, run, console, status=None):
         """The console text exactly, and the exit status that goes with its outcome."""
-        self.assertEqual(run.console, console)
+        # What the run wrote to standard error, and its status, tell a crash or a console moved
+        # to standard error from text that is only different.
+        self.assertEqual(run.console, console,
+                         "exit status %d, standard error %r" % (run.status, run.errors))
         self.assertEqual(run.status, status_of(console) if status is None else status)
 
 
