@@ -19,13 +19,13 @@ bool MemoryFile::seek(std::uint64_t offset) {
 }
 
 bool MemoryFile::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
-  if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+  if (!holds(offset, size)) return false;
   if (size > 0) std::memcpy(bytes, bytes_.data() + offset, size);
   return true;
 }
 
 std::span<const char> MemoryFile::heldAt(std::uint64_t offset, std::size_t size) const {
-  if (offset > bytes_.size() || size > bytes_.size() - offset) return {};
+  if (!holds(offset, size)) return {};
   return std::span<const char>(bytes_.data() + offset, size);
 }
 

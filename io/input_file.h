@@ -31,6 +31,11 @@ class MemoryFile final : public InputFile {
   std::span<const char> heldAt(std::uint64_t offset, std::size_t size) const override;
 
  private:
+  // Whether the `size` bytes at `offset` are all in the file.
+  bool holds(std::uint64_t offset, std::size_t size) const {
+    return offset <= bytes_.size() && size <= bytes_.size() - offset;
+  }
+
   std::string_view bytes_;
   std::size_t next_ = 0;
 };
