@@ -163,6 +163,18 @@ def port_layouts():
     ]
 
 
+def long_frames_fm2(count):
+    """The FM2 frame lines of bk2.long_frames(count), as FCEUX reads them: each pad's UDLRSsBA
+    become RLDUTSBA, and no command."""
+    return b"".join(b"|0|...U...A|.......A||\r\n" if i % 3 else b"|0|........|..D.....||\r\n"
+                    for i in range(count))
+
+
+def frame_lines(fm2):
+    """The frame lines of an FM2, each with its line end."""
+    return b"".join(line + b"\n" for line in fm2.split(b"\n") if line.startswith(b"|"))
+
+
 def layout_frames(frame):
     """Three frames released, three pressing, three released: the frames after the first are
     converted in runs, and each change breaks in on them (a gamepad on an unplugged port first
@@ -403,13 +415,7 @@ class Bk2(e2e.Folder):
         # alone (its start, where the LogKey is found, inflated with zlib), then movies dropped
         # together whose logs come, by the last, to the bytes from which a run loads ISA-L.
         # Every frame line as FCEUX reads it: the pads' UDLRSsBA become RLDUTSBA.
-        def expected(count):
-            return b"".join(b"|0|...U...A|.......A||\r\n" if i % 3 else b"|0|........|..D.....||\r\n"
-                            for i in range(count))
-
-        def frames_of(fm2):
-            return b"".join(line + b"\n" for line in fm2.split(b"\n") if line.startswith(b"|"))
-
+        expected, frames_of = long_frames_fm2, frame_lines
         with self.subTest("alone"):
             run = self.convert(bk2.movie(frames=bk2.long_frames(30_000)))
             self.assert_run(run, echoed("in.bk2", "out.fm2") + SUCCESS)
@@ -422,6 +428,22 @@ class Bk2(e2e.Folder):
             self.assertEqual(run.status, 0, run.console)
             for name, count in counts.items():
                 self.assertEqual(frames_of(self.read(name + ".fm2")), expected(count), name)
+
+    def test_long_logs_whose_reads_end_in_a_cr(self):
+        # Logs of 700 KB with a CR alone, or LF then CR, ending each line: read 64 KiB at a
+        # time, some read ends in the CR of a frame line (a junk line before the LogKey, of each
+        # length a line has, moves where the reads end), and the line is ended all the same,
+        # once. Every frame line as FCEUX reads it.
+        count = 30_000
+        for end in ("\r", "\n\r"):
+            line = len(bk2.long_frames(1)[0]) + len(end)
+            for junk in range(line):
+                with self.subTest(end=repr(end), junk=junk):
+                    log = "x" * junk + end + bk2.log(bk2.KEY_TWO, bk2.long_frames(count), end=end)
+                    run = self.convert(bk2.archive([("Header.txt", bk2.header()),
+                                                    ("Input Log.txt", log)]))
+                    self.assert_run(run, echoed("in.bk2", "out.fm2") + SUCCESS)
+                    self.assertEqual(frame_lines(self.read("out.fm2")), long_frames_fm2(count))
 
     def test_log_damaged_where_a_frame_line_is_cut(self):
         # A stored log whose frame line was cut by a LF after its CRC-32 was taken: the short
