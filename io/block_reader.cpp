@@ -7,27 +7,28 @@
 namespace reelwright::io {
 namespace {
 
-// The caller holds two read blocks at a time: one, and the next while the end of a line is
-// carried over, so a ring of fewer would never let the reader fill one.
-constexpr std::size_t kFewestSlots = 2;
+// With a thread, the caller holds two read blocks at a time: one, and the next while the end of
+// a line is carried over, so a ring of fewer would never let the thread fill one.
+constexpr std::size_t kFewestThreadedSlots = 2;
 
 // `shape` with at least the fewest blocks in its ring, and a line room no shorter than the start
 // of a line that is always handed over together, and as aligned as the reads after it.
 BlockShape usable(BlockShape shape) {
-  shape.slots = std::max(shape.slots, kFewestSlots);
+  shape.slots = std::max(shape.slots, kFewestThreadedSlots);
   shape.lineRoom = alignedSize(std::max(shape.lineRoom, kShortestLineRoom));
   return shape;
 }
 
 }  // namespace
 
-// Without a thread the fewest blocks do: each is read when the one before is done with, and a
-// block less is pages the system need not fault in.
+// Without a thread one block does: each read goes into it once the end of the one before has
+// been carried into the room in front of it (see nextReadsIntoThisBlock), and every block less
+// is pages the system need not fault in.
 BlockReader::BlockReader(Source& input, const BlockShape& shape)
     : input_(input),
       shape_(usable(shape)),
-      read_(shape_.threaded ? shape_.slots : kFewestSlots),
-      ring_(read_.size(), kFewestSlots, shape_.lineRoom + shape_.readBytes + kReadMargin,
+      read_(shape_.threaded ? shape_.slots : 1),
+      ring_(read_.size(), 1, shape_.lineRoom + shape_.readBytes + kReadMargin,
             [this](std::size_t number, char* block) { return read(number, block); }) {
   if (ready()) ring_.submit();
 }

@@ -40,7 +40,11 @@ class BlockReader {
   bool readAhead();
   // The bytes before every block where the end of the block before can be carried.
   std::size_t lineRoom() const { return shape_.lineRoom; }
-  // The next block, waiting for it to be read. Blocks handed out stay as they are until released.
+  // True when the next block is read into the one handed out last (a ring of one block, without
+  // a thread): what the caller keeps of it must be moved out of its data first.
+  bool nextReadsIntoThisBlock() const { return ring_.slots() == 1; }
+  // The next block, waiting for it to be read. Blocks handed out stay as they are until released,
+  // but for a ring of one block, whose next read goes into the same one.
   ReadBlock next();
   // Gives back the oldest block handed out and not yet released.
   void release();

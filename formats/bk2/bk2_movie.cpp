@@ -68,7 +68,7 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
   zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock));
   if (!entry.ready()) return Result{outcomeOf(entry.error())};
   LoneCrToLineFeed source(entry);
-  io::BlockReader reader(source, {.readBytes = kLogStartBlock, .slots = 2, .threaded = false});
+  io::BlockReader reader(source, {.readBytes = kLogStartBlock, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
   static_assert(kLongestLogKey + kLogKeyPrefix.size() < io::BlockShape().lineRoom);
   bool keyTooLong = false, inFrame = false;
