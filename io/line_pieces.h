@@ -161,16 +161,12 @@ std::optional<ReadEnd> moveToNextBlock(BlockReader& reader, UnfinishedLine& line
   if (!handRunningLine(line, end, reader.lineRoom(), takesInPieces, handlePiece)) {
     return ReadEnd::stopped;
   }
-  if (reader.nextReadsIntoThisBlock()) {
-    // The next read goes where this block's bytes are: the line's end is carried in front of
-    // them first, into the room the block has before it.
-    if (!carryOver(line, end, block, reader.lineRoom())) return ReadEnd::outOfMemory;
-    reader.release();
-    block = reader.next();
-    return std::nullopt;
-  }
+  // With one block the next read goes where this block's bytes are: the line's end is carried
+  // in front of them, into the room the block has before it, before that read.
+  const bool inPlace = reader.nextReadsIntoThisBlock();
+  if (inPlace && !carryOver(line, end, block, reader.lineRoom())) return ReadEnd::outOfMemory;
   ReadBlock next = reader.next();
-  if (!carryOver(line, end, next, reader.lineRoom())) return ReadEnd::outOfMemory;
+  if (!inPlace && !carryOver(line, end, next, reader.lineRoom())) return ReadEnd::outOfMemory;
   reader.release();
   block = next;
   return std::nullopt;

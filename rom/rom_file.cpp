@@ -69,11 +69,12 @@ class FileBytes final : public RomBytes {
   std::unique_ptr<io::Source> unpacked_;  // a gzip stream over the file's bytes, or a zip member
 };
 
+// The packing told by the file's first bytes. The image is read from the start again by
+// FileBytes::restart, or at offsets for a zip archive, so the file is not sought back here.
 Packing packingOf(io::InputFile& file) {
   char start[2] = {};
   const io::ReadResult got = file.read(start, sizeof start);
   const std::string_view signature(start, got.size);
-  file.seek(0);
   if (signature == kGzipSignature) return Packing::gzip;
   return signature == kZipSignature ? Packing::zip : Packing::none;
 }
