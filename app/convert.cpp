@@ -50,8 +50,10 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
       converted.movie = {Outcome::notEnoughMemory};
       return;
     }
-    io::SystemOutputFile created;
-    created.open(pathFromText(outputPath));
+    // The output is still created, empty, as the outcome's message says; but a file already
+    // there, such as the FM2 of an earlier conversion, is kept: with no movie to convert,
+    // emptying it would only lose it.
+    io::SystemOutputFile::createWhenMissing(pathFromText(outputPath));
     converted.file = FileOutcome::cantOpenInput;
     return;
   }

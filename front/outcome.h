@@ -10,7 +10,7 @@ namespace reelwright::front {
 
 // The front end's own outcomes: the files of a conversion that can't be used.
 enum class FileOutcome {
-  cantOpenInput,      // the movie could not be opened (its output is still created, empty)
+  cantOpenInput,      // the movie could not be opened (a missing output is created, empty)
   cantOpenOutput,     // the output could not be created
   outputIsInput,      // the output path names the movie itself: nothing was written
   outputIsOtherFile,  // the output exists and is not an FM2 movie: nothing was written

@@ -41,10 +41,20 @@ class Files(support.Folder):
         self.assert_run(run, BANNER + "Input file: Output file: " + SUCCESS)
         self.assertEqual(self.read("\u30e0.fm2"), fixture("fourscore.fm2"))
 
-    def test_missing_input_still_creates_the_output(self):
-        run = run_tool(self.folder, ["missing.bkm", "out.fm2"])
-        self.assert_run(run, echoed("missing.bkm", "out.fm2") + CANT_OPEN_INPUT)
-        self.assertEqual(self.read("out.fm2"), b"")
+    def test_missing_input_creates_a_missing_output_and_keeps_an_existing_one(self):
+        # With no movie to convert, the output is created empty when there is none; an FM2 of an
+        # earlier conversion under that name stays as it was, not emptied.
+        earlier = fixture("typical.fm2")
+        for name, existing, after in [("no output yet", None, b""),
+                                      ("an earlier FM2", earlier, earlier),
+                                      ("an empty output", b"", b"")]:
+            with self.subTest(name):
+                if existing is not None:
+                    self.put("out.fm2", existing)
+                run = run_tool(self.folder, ["missing.bkm", "out.fm2"])
+                self.assert_run(run, echoed("missing.bkm", "out.fm2") + CANT_OPEN_INPUT)
+                self.assertEqual(self.read("out.fm2"), after)
+                os.remove(self.path("out.fm2"))
 
     def test_output_that_cannot_be_opened(self):
         self.put("in.bkm", fixture("typical.bkm"))
