@@ -56,6 +56,7 @@ class Run:
 
     def __init__(self, completed):
         self.status = completed.returncode
+        self.raw = (completed.stdout[:1000], (completed.stderr or b"")[:1000])
         self.console = self.text(completed.stdout)
         self.errors = self.text(completed.stderr or b"")
 
@@ -168,9 +169,11 @@ class Folder(unittest.TestCase):
     def assert_run(self, run, console, status=None):
         """The console text exactly, and the exit status that goes with its outcome."""
         # What the run wrote to standard error, and its status, tell a crash or a console moved
-        # to standard error from text that is only different.
+        # to standard error from text that is only different; the bytes as written show what
+        # the Windows console's own cleaning took away (a "pause" prompt, CRs).
         self.assertEqual(run.console, console,
-                         "exit status %d, standard error %r" % (run.status, run.errors))
+                         "exit status %d, standard error %r, as written %r"
+                         % (run.status, run.errors, run.raw))
         self.assertEqual(run.status, status_of(console) if status is None else status)
 
 
