@@ -73,6 +73,20 @@ class Run:
 
 
 def run_tool(folder, arguments, keyboard=None, stdout=None, **popen):
+    run = run_once(folder, arguments, keyboard, stdout, **popen)
+    if OPTIONS.runner and stdout is None and not run.console and not run.errors:
+        # The program writes its banner or a message on every run: a run that left none of its
+        # text on either was not carried to its end by the runner (under Wine, twice in many
+        # thousands of runs, with exit status 1 and no message of Wine's). It is run once more,
+        # and said so with what the run wrote; a fault of the program's that leaves no text
+        # fails both times.
+        print("\nthe runner gave no console at all (exit status %d, as written %r): run again"
+              % (run.status, run.raw), file=sys.stderr)
+        run = run_once(folder, arguments, keyboard, stdout, **popen)
+    return run
+
+
+def run_once(folder, arguments, keyboard, stdout, **popen):
     # The console is captured through files, not pipes: a runner such as Wine may leave
     # background processes that inherit the descriptors, and a pipe would then never end.
     command = OPTIONS.runner + [OPTIONS.exe] + arguments
