@@ -169,8 +169,7 @@ class Folder(unittest.TestCase):
                     with open(os.path.join(folder, file), "wb") as f:
                         f.write(data)
                 run = run_tool(folder, arguments)
-                self.assertEqual(run.console, BANNER + console)
-                self.assertEqual(run.status, status)
+                self.assert_run(run, BANNER + console, status)
                 for file, data in list(outputs.items()) + list(files.items()):
                     path = os.path.join(folder, file)
                     expected = outputs.get(file, data)
