@@ -50,10 +50,15 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
       converted.movie = {Outcome::notEnoughMemory};
       return;
     }
-    // The output is still created, empty, as the outcome's message says; but a file already
-    // there, such as the FM2 of an earlier conversion, is kept: with no movie to convert,
-    // emptying it would only lose it.
-    io::SystemOutputFile::createWhenMissing(pathFromText(outputPath));
+    // A missing output is still created, empty, as the outcome's message says, and a pipe or
+    // a device is opened and closed as before (a named pipe's reader sees its end); but a file
+    // already there, such as the FM2 of an earlier conversion, is kept: with no movie to
+    // convert, emptying it would only lose it.
+    const std::filesystem::path outputFile = pathFromText(outputPath);
+    if (!std::filesystem::is_regular_file(outputFile, error)) {
+      io::SystemOutputFile created;
+      created.open(outputFile);
+    }
     converted.file = FileOutcome::cantOpenInput;
     return;
   }

@@ -42,13 +42,8 @@ bool SystemInputFile::readAt(std::uint64_t offset, char* bytes, std::size_t size
 bool SystemOutputFile::open(const std::filesystem::path& path) {
   close();
   failed_ = false;
-  file_ = system::openToWrite(path, system::Existing::emptied);
+  file_ = system::openToWrite(path);
   return file_ != system::kNoFile;
-}
-
-void SystemOutputFile::createWhenMissing(const std::filesystem::path& path) {
-  const system::FileHandle created = system::openToWrite(path, system::Existing::keptAndNotOpened);
-  if (created != system::kNoFile) system::closeFile(created);
 }
 
 bool SystemOutputFile::write(const char* bytes, std::size_t size) {

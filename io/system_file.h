@@ -21,10 +21,8 @@ inline constexpr FileHandle kNoFile = -1;
 
 // Opens `path` to read. Sets `outOfMemory` when the system had no memory to open it with.
 FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory);
-// What opening to write does to a file already at the path.
-enum class Existing { emptied, keptAndNotOpened };
-// Creates `path` to write; a file already there is emptied, or left as it is and not opened.
-FileHandle openToWrite(const std::filesystem::path& path, Existing existing);
+// Creates `path`, or empties it, to write.
+FileHandle openToWrite(const std::filesystem::path& path);
 // False when the system reports that bytes written could not be stored.
 bool closeFile(FileHandle file);
 // The size of a regular file; nothing for a pipe, a terminal or a device.
@@ -76,8 +74,6 @@ class SystemOutputFile final : public Sink {
 
   // Creates or empties the file; false when it can't be opened.
   bool open(const std::filesystem::path& path);
-  // Creates an empty file at `path` when there is none; a file already there is untouched.
-  static void createWhenMissing(const std::filesystem::path& path);
   bool write(const char* bytes, std::size_t size) override;
   // False when a write failed or the system could not store the bytes.
   bool close();

@@ -27,11 +27,10 @@ FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory) {
   return descriptor < 0 ? kNoFile : descriptor;
 }
 
-FileHandle openToWrite(const std::filesystem::path& path, Existing existing) {
-  const int onExisting = existing == Existing::emptied ? O_TRUNC : O_EXCL;
+FileHandle openToWrite(const std::filesystem::path& path) {
   int descriptor = -1;
   do {
-    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | onExisting | O_CLOEXEC, 0666);
+    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor < 0 ? kNoFile : descriptor;
 }

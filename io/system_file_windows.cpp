@@ -41,10 +41,9 @@ FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory) {
   return fileOf(handle);
 }
 
-FileHandle openToWrite(const std::filesystem::path& path, Existing existing) {
-  const DWORD disposition = existing == Existing::emptied ? CREATE_ALWAYS : CREATE_NEW;
+FileHandle openToWrite(const std::filesystem::path& path) {
   return fileOf(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }

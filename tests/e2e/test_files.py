@@ -56,6 +56,25 @@ class Files(support.Folder):
                 self.assertEqual(self.read("out.fm2"), after)
                 os.remove(self.path("out.fm2"))
 
+    @posix_only
+    def test_missing_input_ends_a_named_pipe_output(self):
+        # The pipe is opened and closed as any output is: its reader sees the end at once
+        # instead of waiting for a writer that never comes.
+        fifo = self.path("out.fm2")
+        os.mkfifo(fifo)
+        read = []
+
+        def read_to_the_end():
+            with open(fifo, "rb") as pipe:
+                read.append(pipe.read())
+
+        reader = threading.Thread(target=read_to_the_end, daemon=True)
+        reader.start()
+        run = run_tool(self.folder, ["missing.bkm", "out.fm2"])
+        reader.join(timeout=10)
+        self.assert_run(run, echoed("missing.bkm", "out.fm2") + CANT_OPEN_INPUT)
+        self.assertEqual(read, [b""])
+
     def test_output_that_cannot_be_opened(self):
         self.put("in.bkm", fixture("typical.bkm"))
         os.mkdir(self.path("folder"))
