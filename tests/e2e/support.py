@@ -76,8 +76,8 @@ def run_tool(folder, arguments, keyboard=None, stdout=None, **popen):
     run = run_once(folder, arguments, keyboard, stdout, **popen)
     if OPTIONS.runner and stdout is None and not run.console and not run.errors:
         # The program writes its banner or a message on every run: a run that left none of its
-        # text on either was not carried to its end by the runner (under Wine, twice in many
-        # thousands of runs, with exit status 1 and no message of Wine's). It is run once more,
+        # text on either was not carried to its end by the runner (under Wine, about once in
+        # 10,000 runs, with exit status 1 and no message of Wine's). It is run once more,
         # and said so with what the run wrote; a fault of the program's that leaves no text
         # fails both times.
         print("\nthe runner gave no console at all (exit status %d, as written %r): run again"

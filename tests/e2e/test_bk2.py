@@ -415,11 +415,10 @@ class Bk2(e2e.Folder):
         # alone (its start, where the LogKey is found, inflated with zlib), then movies dropped
         # together whose logs come, by the last, to the bytes from which a run loads ISA-L.
         # Every frame line as FCEUX reads it: the pads' UDLRSsBA become RLDUTSBA.
-        expected, frames_of = long_frames_fm2, frame_lines
         with self.subTest("alone"):
             run = self.convert(bk2.movie(frames=bk2.long_frames(30_000)))
             self.assert_run(run, echoed("in.bk2", "out.fm2") + SUCCESS)
-            self.assertEqual(frames_of(self.read("out.fm2")), expected(30_000))
+            self.assertEqual(frame_lines(self.read("out.fm2")), long_frames_fm2(30_000))
         with self.subTest("dropped together"):
             counts = {"a.bk2": 2_000, "b.bk2": 6_000, "c.bk2": 6_000, "d.bk2": 6_000, "e.bk2": 6_000}
             for name, count in counts.items():
@@ -427,7 +426,8 @@ class Bk2(e2e.Folder):
             run = run_tool(self.folder, list(counts))
             self.assertEqual(run.status, 0, run.console)
             for name, count in counts.items():
-                self.assertEqual(frames_of(self.read(name + ".fm2")), expected(count), name)
+                self.assertEqual(frame_lines(self.read(name + ".fm2")), long_frames_fm2(count),
+                                 name)
 
     def test_long_logs_whose_reads_end_in_a_cr(self):
         # Logs of 700 KB with a CR alone, or LF then CR, ending each line: read 64 KiB at a
