@@ -17,8 +17,8 @@
 
 namespace reelwright::formats {
 
-// The most first bytes of a movie that a format is told by.
-inline constexpr std::size_t kSignatureBytes = 2;
+// The most first bytes of a movie that a format, or a ROM image given in its place, is told by.
+inline constexpr std::size_t kSignatureBytes = 64;
 
 // An opened movie file, as the front end hands it to a format.
 struct MovieFile {

@@ -33,6 +33,7 @@ enum class Outcome {
   controlRejected,    // a control FM2 can't carry frame for frame: the detail names it
   frameLineTooShort,  // a frame line shorter than the LogKey: the output is incomplete
   logKeyChanged,      // the LogKey changes after the first frame: the output is incomplete
+  entryNamedTwice,    // two entries of one name before the extension: the detail names it
 };
 
 // An outcome and the name its message gives (a platform or a control), where it has one.

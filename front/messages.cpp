@@ -63,6 +63,7 @@ constexpr OutcomeMessage kOutcomeMessages[] = {
      "Error: The LogKey of the BK2 movie changes after its first frame, which can't be "
      "converted.",
      kPartWay},
+    {Outcome::entryNamedTwice, "Error: The BK2 movie is damaged: it holds two entries named {}."},
 };
 
 // The most of a name from the movie (a platform, a control) that a message shows.
@@ -85,6 +86,7 @@ constexpr FileMessage kFileMessages[] = {
      "Choose another output file."},
     {FileOutcome::cantOpenRom, "Error: Can't open ROM file."},
     {FileOutcome::notARom, "Error: The ROM file is not an NES ROM image."},
+    {FileOutcome::inputIsRom, "Error: The input file is an NES ROM image, not a movie."},
 };
 
 template <class Table>
@@ -137,7 +139,11 @@ void printMessage(io::Sink& console, const Converted& converted) {
   if (message.partWay && converted.outputOpened) {
     io::writeText(console, " The output file is incomplete.");
   }
-  if (result.outcome != Outcome::savestateRejected) io::writeText(console, "\n");
+  if (endsItsLine(converted)) io::writeText(console, "\n");
+}
+
+bool endsItsLine(const Converted& converted) {
+  return converted.file || converted.movie.outcome != Outcome::savestateRejected;
 }
 
 std::string_view messageFor(Warning warning) {

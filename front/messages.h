@@ -29,6 +29,10 @@ void printSummary(io::Sink& console, int written, int movies);
 // that ran out.
 void printMessage(io::Sink& console, const Converted& converted);
 
+// False for the one message without a line end: the savestate refusal, which users' scripts
+// match as it has always been printed after a single movie.
+bool endsItsLine(const Converted& converted);
+
 // The message printed for `warning`, with its line end.
 std::string_view messageFor(formats::Warning warning);
 std::string_view messageFor(RomWarning warning);

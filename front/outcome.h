@@ -17,6 +17,7 @@ enum class FileOutcome {
   outputUnreadable,   // the output exists and can't be read to tell: nothing was written
   cantOpenRom,        // a ROM file given could not be opened or read: nothing was converted
   notARom,            // a ROM file given holds no NES ROM image: nothing was converted
+  inputIsRom,         // the movie given is an NES ROM image: nothing was written
 };
 
 // What the front end warns of when a movie is to be played with a ROM given.

@@ -56,10 +56,13 @@ inline unsigned pressedButtonsScalar(const char* bytes) {
   return mask;
 }
 
-// Bit i set when byte i of the 8 at `bytes` is a "|".
-inline unsigned barsScalar(const char* bytes) {
+// Bit i set when byte i of the 8 at `bytes` is a "|" or 80 hex or more (a byte of a character
+// beyond ASCII).
+inline unsigned barsOrHighBytesScalar(const char* bytes) {
   unsigned mask = 0;
-  for (std::size_t i = 0; i < kButtonBlock; ++i) mask |= unsigned{bytes[i] == '|'} << i;
+  for (std::size_t i = 0; i < kButtonBlock; ++i) {
+    mask |= unsigned{bytes[i] == '|' || (bytes[i] & 0x80) != 0} << i;
+  }
   return mask;
 }
 
@@ -67,8 +70,9 @@ inline constexpr std::size_t kMapBlock = 16;
 // Bytes below this are control characters: LF, CR, tab, Ctrl-Z and the rest.
 inline constexpr unsigned char kFirstPrintable = 0x20;
 
-// True when one of the 16 bytes at each of `a`, `b` and `c` is a control character. It may
-// also be true when the three bytes at one place are all 80 hex or more.
+// True when one of the 16 bytes at each of `a`, `b` and `c` is a control character or 80 hex
+// or more: a byte of a character beyond ASCII, which BizHawk reads as one control of a frame
+// line however many bytes it has.
 inline bool anyControlScalar(const char* a, const char* b, const char* c) {
   std::uint64_t any = 0;
   for (std::size_t i = 0; i < kMapBlock; i += 8) {
@@ -76,7 +80,7 @@ inline bool anyControlScalar(const char* a, const char* b, const char* c) {
     const std::uint64_t y = words::load(b + i);
     const std::uint64_t z = words::load(c + i);
     any |= words::anyBelow(x, kFirstPrintable) | words::anyBelow(y, kFirstPrintable) |
-           words::anyBelow(z, kFirstPrintable) | (x & y & z & words::kHighBits);
+           words::anyBelow(z, kFirstPrintable) | ((x | y | z) & words::kHighBits);
   }
   return any != 0;
 }
@@ -130,15 +134,14 @@ inline unsigned pressedButtonsVector(const char* bytes) {
   return ~equalBytes(field, '.') & 0xFF;
 }
 
-inline unsigned barsVector(const char* bytes) {
+inline unsigned barsOrHighBytesVector(const char* bytes) {
   const __m128i field = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-  return equalBytes(field, '|') & 0xFF;
+  return (equalBytes(field, '|') | static_cast<unsigned>(_mm_movemask_epi8(field))) & 0xFF;
 }
 
-// One of the 16 bytes at `a` and `b` (and at `c` where kThree) a control character, or one at
-// `a` (and with kChecks 2 at `b`) not what its check says, in one test. The smallest byte of
-// each lane is compared as a signed byte: a byte of 80 hex or more counts too, but only when all
-// in its lane are, which a frame line's bytes are not.
+// One of the 16 bytes at `a` and `b` (and at `c` where kThree) a control character or 80 hex
+// or more, or one at `a` (and with kChecks 2 at `b`) not what its check says, in one test. Each
+// byte is compared as a signed byte, so that one of 80 hex or more is below the printable ones.
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c,
                                      const ByteCheck& checkA, const ByteCheck& checkB) {
@@ -146,9 +149,9 @@ inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
   };
   const __m128i x = load16(a), y = load16(b);
-  __m128i least = _mm_min_epu8(y, x);
-  if constexpr (kThree) least = _mm_min_epu8(load16(c), least);
-  __m128i fine = _mm_cmpgt_epi8(least, _mm_set1_epi8(kFirstPrintable - 1));
+  const __m128i control = _mm_set1_epi8(kFirstPrintable - 1);
+  __m128i fine = _mm_and_si128(_mm_cmpgt_epi8(x, control), _mm_cmpgt_epi8(y, control));
+  if constexpr (kThree) fine = _mm_and_si128(fine, _mm_cmpgt_epi8(load16(c), control));
   if constexpr (kChecks > 0) {
     fine = _mm_and_si128(
         fine, _mm_or_si128(_mm_cmpeq_epi8(x, row(checkA.expected)), row(checkA.ignored)));
@@ -188,7 +191,7 @@ inline bool processorShuffles() {
 #if REELWRIGHT_VECTOR
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
-inline unsigned bars(const char* bytes) { return barsVector(bytes); }
+inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesVector(bytes); }
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
                                const ByteCheck& checkB) {
@@ -202,7 +205,7 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const 
 #else
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
-inline unsigned bars(const char* bytes) { return barsScalar(bytes); }
+inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesScalar(bytes); }
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
                                const ByteCheck& checkB) {

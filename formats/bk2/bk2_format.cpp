@@ -54,11 +54,11 @@ class PreparedBk2 final : public formats::PreparedMovie {
 class Bk2Format final : public formats::MovieFormat {
  public:
   bool recognises(const formats::MovieFile& file) const override {
-    return file.start == kZipSignature || namedAsBk2(file.path);
+    return file.start.starts_with(kZipSignature) || namedAsBk2(file.path);
   }
   formats::Refusal prepare(formats::MovieFile& file, const formats::WarningHandler& warn,
                            std::unique_ptr<formats::PreparedMovie>& prepared) const override {
-    if (file.start != kZipSignature) return formats::Result{Outcome::notZipArchive};
+    if (!file.start.starts_with(kZipSignature)) return formats::Result{Outcome::notZipArchive};
     // The directory of a zip archive is at its end: a pipe can't be read there first.
     if (!file.regularFile) return formats::Result{Outcome::archiveFromPipe};
     auto movie = std::make_unique<PreparedBk2>(file.file, warn);

@@ -6,8 +6,12 @@
 #include <string_view>
 
 #include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/rerecord_count.h"
+#include "formats/bk2/comment_lines.h"
+#include "formats/bk2/entry_text.h"
 #include "formats/bk2/line_ends.h"
 #include "io/block_reader.h"
+#include "io/input_file.h"
 #include "io/read_lines.h"
 #include "text/text_helpers.h"
 
@@ -17,19 +21,49 @@ namespace {
 using formats::Outcome;
 using formats::Result;
 
-// The most that a header, comment, subtitle or settings entry may hold: real ones hold a few
-// kilobytes.
+// The most that a header or settings entry may hold: real ones hold a few kilobytes.
 constexpr std::size_t kEntryLimit = std::size_t{16} << 20;
 // Sync settings longer than this are read as absent: real ones hold a few hundred bytes, and
 // the settings are read whole.
 constexpr std::size_t kSettingsLimit = std::size_t{1} << 20;
+// Comments and subtitles of at most this many bytes are held whole; longer ones (BizHawk
+// plays them, however long) are read again from the archive line by line as they are written.
+constexpr std::size_t kHeldTextLimit = std::size_t{256} << 10;
+// The blocks a text entry that is not held is read in.
+constexpr std::size_t kTextBlock = std::size_t{64} << 10;
 
-bool blank(std::string_view line) { return text::trimWhitespace(line).empty(); }
+using Header = std::map<std::string, std::string, std::less<>>;
+
+// The entries of a BK2 by the names BizHawk finds them by: each name before its extension (its
+// last "."), with "\" read as "/", letter case counting. Two entries of one such name make a
+// movie BizHawk can't load.
+class EntryNames {
+ public:
+  explicit EntryNames(const zip::ZipArchive& archive) {
+    for (const zip::ZipEntry& entry : archive.entries()) {
+      std::string name = entry.name.substr(0, entry.name.rfind('.'));
+      std::replace(name.begin(), name.end(), '\\', '/');
+      const auto [at, added] = byName_.emplace(name, &entry);
+      if (!added && !twice_) twice_ = at->first;
+    }
+  }
+  // The entry found by `name`, or null.
+  const zip::ZipEntry* find(std::string_view name) const {
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : found->second;
+  }
+  // A name two entries have, if any.
+  const std::optional<std::string>& twice() const { return twice_; }
+
+ private:
+  std::map<std::string, const zip::ZipEntry*, std::less<>> byName_;
+  std::optional<std::string> twice_;
+};
 
 // Header.txt: KEY VALUE per line, split at the first space; the first of a key counts, and a
 // key without a value is absent.
-std::map<std::string, std::string, std::less<>> headerOf(std::string_view text) {
-  std::map<std::string, std::string, std::less<>> header;
+Header headerOf(std::string_view text) {
+  Header header;
   for (const std::string_view line : linesOf(text)) {
     const std::size_t space = line.find(' ');
     if (space == std::string_view::npos) continue;
@@ -39,19 +73,36 @@ std::map<std::string, std::string, std::less<>> headerOf(std::string_view text) 
   return header;
 }
 
-std::string valueOf(const std::map<std::string, std::string, std::less<>>& header,
-                    std::string_view key) {
+std::string valueOf(const Header& header, std::string_view key) {
   const auto found = header.find(key);
   return found == header.end() ? std::string() : found->second;
 }
 
-// An optional entry read whole: empty when the archive has none, or when it is larger than
+// An entry read whole and decoded: empty when the archive has none, or when it is larger than
 // `limit` (zip::ZipError::tooLarge).
-zip::ZipError readEntry(zip::ZipArchive& archive, std::string_view name, std::string& text,
-                        std::size_t limit = kEntryLimit) {
+zip::ZipError readEntry(zip::ZipArchive& archive, const zip::ZipEntry* entry, std::string& text,
+                        std::size_t limit) {
   text.clear();
-  const zip::ZipEntry* entry = archive.find(name);
-  return entry == nullptr ? zip::ZipError::none : archive.readWhole(*entry, limit, text);
+  if (entry == nullptr) return zip::ZipError::none;
+  std::string bytes;
+  const zip::ZipError error = archive.readWhole(*entry, limit, bytes);
+  if (error == zip::ZipError::none) text = decodedText(bytes);
+  return error;
+}
+
+// A text entry whose lines are read as it is written: held whole when it is small.
+formats::Refusal textEntryOf(zip::ZipArchive& archive, const zip::ZipEntry* entry,
+                             TextEntry& text) {
+  if (entry == nullptr) return std::nullopt;
+  text.entry = *entry;
+  if (entry->size > kHeldTextLimit) return std::nullopt;
+  std::string held;
+  if (const zip::ZipError error = readEntry(archive, entry, held, kHeldTextLimit);
+      error != zip::ZipError::none) {
+    return Result{outcomeOf(error)};
+  }
+  text.held = std::move(held);
+  return std::nullopt;
 }
 
 // The LogKey in force at the first frame line of the input log, and the groups of that line.
@@ -67,7 +118,8 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
   constexpr std::size_t kLogStartBlock = std::size_t{1} << 10;
   zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock));
   if (!entry.ready()) return Result{outcomeOf(entry.error())};
-  LoneCrToLineFeed source(entry);
+  DecodedText decoded(entry);
+  LoneCrToLineFeed source(decoded);
   io::BlockReader reader(source, {.readBytes = kLogStartBlock, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
   static_assert(kLongestLogKey + kLogKeyPrefix.size() < io::BlockShape().lineRoom);
@@ -132,42 +184,34 @@ std::string guidOf(const zip::ZipArchive& archive) {
   return guid;
 }
 
-// The comments of Comments.txt: the FCEUX version an imported movie was made with, and every
-// other non-blank line but the origin ones.
-void readComments(std::string_view text, Movie& movie) {
-  constexpr std::string_view kFceuxOrigin = "emuOrigin FCEUX version ";
-  for (const std::string_view line : linesOf(text)) {
-    if (blank(line)) continue;
-    if (line.starts_with(kFceuxOrigin)) {
-      movie.emuVersion = std::string(text::trimWhitespace(line.substr(kFceuxOrigin.size())));
-    }
-    if (line.starts_with("emuOrigin") || line.starts_with("MovieOrigin")) continue;
-    movie.comments.emplace_back(line);
-  }
+// The FCEUX version an imported movie was made with, from its comments: the last such line.
+formats::Refusal readComments(zip::ZipArchive& archive, Movie& movie) {
+  return forEachLine(archive, movie.comments, [&](std::string_view line) {
+    const CommentLine comment = readCommentLine(line);
+    if (comment.kind == CommentLine::Kind::emuVersion) movie.emuVersion = comment.text;
+    return true;
+  });
 }
 
 // The refusals the header and the archive's entries show.
-std::optional<Result> refusalOf(const zip::ZipArchive& archive,
-                                const std::map<std::string, std::string, std::less<>>& header) {
+std::optional<Result> refusalOf(const EntryNames& entries, const Header& header) {
   const std::string platform = valueOf(header, "Platform");
   if (platform != "NES") {
     return Result{Outcome::otherPlatform, platform.empty() ? "an unnamed system" : platform};
   }
-  if (valueOf(header, "StartsFromSavestate") == "True" || archive.find("Core.bin") ||
-      archive.find("CoreText.txt")) {
+  if (valueOf(header, "StartsFromSavestate") == "True" || entries.find("Core") ||
+      entries.find("CoreText")) {
     return Result{Outcome::savestateRejected};
   }
-  if (valueOf(header, "StartsFromSaveRam") == "True" || archive.find("MovieSaveRam.bin")) {
+  if (valueOf(header, "StartsFromSaveRam") == "True" || entries.find("MovieSaveRam")) {
     return Result{Outcome::saveRamRejected};
   }
   return std::nullopt;
 }
 
-void readHeaderValues(const std::map<std::string, std::string, std::less<>>& header,
-                      const Ports& ports, const formats::WarningHandler& warn, Movie& movie) {
-  if (const std::string count = valueOf(header, "rerecordCount"); !count.empty()) {
-    movie.rerecordCount = count;
-  }
+void readHeaderValues(const Header& header, const Ports& ports, const formats::WarningHandler& warn,
+                      Movie& movie) {
+  movie.rerecordCount = bizhawk::rerecordCountOf(valueOf(header, "rerecordCount"));
   const std::string pal = valueOf(header, "PAL");
   movie.pal = pal == "1" || pal == "True" || ports.region == 2;
   if (const std::string name = valueOf(header, "GameName"); !name.empty()) {
@@ -211,23 +255,55 @@ formats::Outcome outcomeOf(zip::ZipError error) {
   return Outcome::archiveDamaged;
 }
 
+formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
+                             const std::function<bool(std::string_view)>& handleLine) {
+  if (!text.entry) return std::nullopt;
+  std::optional<io::MemoryFile> held;
+  std::optional<zip::EntrySource> entry;
+  std::optional<DecodedText> decoded;
+  io::Source* source = nullptr;
+  if (text.held) {
+    source = &held.emplace(*text.held);
+  } else {
+    entry.emplace(archive, *text.entry);
+    if (!entry->ready()) return Result{outcomeOf(entry->error())};
+    source = &decoded.emplace(*entry);
+  }
+  LoneCrToLineFeed lines(*source);
+  // Text held is read in one block of its size (a few hundred bytes in real movies), with room
+  // after it for the line reader's margin.
+  const std::size_t block = text.held ? std::max<std::size_t>(text.held->size(), 1) : kTextBlock;
+  io::BlockReader reader(
+      lines, {.readBytes = block, .lineRoom = io::kShortestLineRoom, .threaded = false});
+  if (!reader.ready()) throw std::bad_alloc();
+  const io::ReadEnd end = io::readLines(reader, std::nullopt, handleLine);
+  if (end == io::ReadEnd::readError) {
+    return Result{entry ? outcomeOf(entry->error()) : Outcome::readFailed};
+  }
+  if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
+  return std::nullopt;
+}
+
 formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,
                            Movie& movie) {
   if (archive.error() != zip::ZipError::none) return Result{outcomeOf(archive.error())};
-  const zip::ZipEntry* const log = archive.find("Input Log.txt");
-  if (archive.find("Header.txt") == nullptr || log == nullptr)
-    return Result{Outcome::notAMovieArchive};
+  const EntryNames entries(archive);
+  if (entries.twice()) return Result{Outcome::entryNamedTwice, *entries.twice()};
+  const zip::ZipEntry* const log = entries.find("Input Log");
+  const zip::ZipEntry* const headerEntry = entries.find("Header");
+  if (headerEntry == nullptr || log == nullptr) return Result{Outcome::notAMovieArchive};
   movie.log = *log;
   std::string text;
-  if (const zip::ZipError error = readEntry(archive, "Header.txt", text);
+  if (const zip::ZipError error = readEntry(archive, headerEntry, text, kEntryLimit);
       error != zip::ZipError::none) {
     return Result{outcomeOf(error)};
   }
-  const auto header = headerOf(text);
-  if (const auto refusal = refusalOf(archive, header)) return *refusal;
+  const Header header = headerOf(text);
+  if (const auto refusal = refusalOf(entries, header)) return *refusal;
 
   Ports ports;
-  if (const zip::ZipError error = readEntry(archive, "SyncSettings.json", text, kSettingsLimit);
+  if (const zip::ZipError error =
+          readEntry(archive, entries.find("SyncSettings"), text, kSettingsLimit);
       error != zip::ZipError::none && error != zip::ZipError::tooLarge) {
     return Result{outcomeOf(error)};
   }
@@ -240,17 +316,20 @@ formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandl
           makeLayout(movie.logKey, firstFrame, valueOf(header, "Core"), ports, movie.layout)) {
     return refused;
   }
-  if (const zip::ZipError error = readEntry(archive, "Comments.txt", text);
-      error != zip::ZipError::none) {
-    return Result{outcomeOf(error)};
+  if (auto refused = textEntryOf(archive, entries.find("Comments"), movie.comments)) {
+    return refused;
   }
-  readComments(text, movie);
-  if (const zip::ZipError error = readEntry(archive, "Subtitles.txt", text);
-      error != zip::ZipError::none) {
-    return Result{outcomeOf(error)};
+  if (auto refused = readComments(archive, movie)) return refused;
+  if (auto refused = textEntryOf(archive, entries.find("Subtitles"), movie.subtitles)) {
+    return refused;
   }
-  for (const std::string_view line : linesOf(text)) {
-    if (!blank(line)) movie.subtitles.emplace_back(line);
+  // Subtitles not held are read through once here, so that damage is found before the output
+  // is opened.
+  if (!movie.subtitles.held) {
+    if (auto refused =
+            forEachLine(archive, movie.subtitles, [](std::string_view) { return true; })) {
+      return refused;
+    }
   }
   readHeaderValues(header, ports, warn, movie);
   movie.guid = guidOf(archive);

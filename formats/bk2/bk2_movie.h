@@ -2,6 +2,7 @@
 // read. All of it is read, and every refusal made, before the output is opened.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@ inline constexpr std::string_view kLogKeyPrefix = "LogKey:";
 // hundred bytes. A longer one is taken for a damaged log.
 inline constexpr std::size_t kLongestLogKey = 4096;
 
+// A text entry whose lines become the FM2's header lines (Comments.txt, Subtitles.txt):
+// decoded and held whole when small, read again from the archive when not.
+struct TextEntry {
+  std::optional<zip::ZipEntry> entry;  // none when the movie has no such entry
+  std::optional<std::string> held;     // its text in UTF-8, when held
+};
+
 struct Movie {
   std::optional<std::string> emuVersion;  // from an "emuOrigin FCEUX version N" comment
   std::string rerecordCount = "0";
@@ -28,8 +36,8 @@ struct Movie {
   std::vector<std::string> romHashes;   // the SHA1 and MD5 the header names the ROM by, as hex
   std::string guid;
   std::optional<std::string> author;
-  std::vector<std::string> comments;   // the other comment lines, as they are
-  std::vector<std::string> subtitles;  // BKM-shaped subtitle lines
+  TextEntry comments;   // Comments.txt: each line that is not blank or an origin a comment
+  TextEntry subtitles;  // Subtitles.txt: each line BizHawk keeps a subtitle
   Layout layout;
   std::string logKey;  // the LogKey in force at the first frame, without "LogKey:"
   zip::ZipEntry log;   // Input Log.txt
@@ -39,6 +47,12 @@ struct Movie {
 // be decoded is reported to `warn`. Returns why the movie can't be converted, or nothing.
 formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,
                            Movie& movie);
+
+// Hands each line of `entry` (UTF-8, without its line end; a line ends in CR LF, LF or CR
+// alone) to `handleLine`, which returns false to stop. Returns why the entry could not be read
+// to its end, or nothing. May throw std::bad_alloc.
+formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& entry,
+                             const std::function<bool(std::string_view)>& handleLine);
 
 // The outcome of a zip::ZipError found while reading an archive or an entry.
 formats::Outcome outcomeOf(zip::ZipError error);

@@ -30,22 +30,67 @@ constexpr std::array<Button, 8> kButtons = {{{"Up", 3},
 constexpr std::size_t kMostPads = fm2::kMostGamepads;
 static_assert(kMostCoreGroups == kMostPads + 1, "the console group and a group a gamepad");
 
-// The console group and the gamepads of the core's own order.
-std::vector<std::vector<std::string>> coreGroups(std::string_view core, std::size_t pads) {
-  const bool quickNes = core == "QuickNes" || core == "quickerNES";
-  std::vector<std::vector<std::string>> groups;
-  groups.push_back(quickNes ? std::vector<std::string>{"Reset", "Power"}
-                            : std::vector<std::string>{"Power", "Reset"});
-  for (std::size_t pad = 1; pad <= pads; ++pad) {
-    std::vector<std::string> names;
-    for (const Button& button : kButtons) {
-      std::string name = "P";
-      name += static_cast<char>('0' + pad);
-      name += ' ';
-      name += button.name;
-      names.push_back(std::move(name));
+// A Four Score's gamepad buttons in the order NesHawk logs them.
+constexpr std::array<std::string_view, 8> kFourScoreOrder = {"A",  "B",    "Select", "Start",
+                                                             "Up", "Down", "Left",   "Right"};
+
+// The eight button names of gamepad `pad` in `order`.
+template <std::size_t kCount>
+std::vector<std::string> padGroup(std::size_t pad,
+                                  const std::array<std::string_view, kCount>& order) {
+  std::vector<std::string> names;
+  for (const std::string_view button : order) {
+    std::string name = "P";
+    name += static_cast<char>('0' + pad);
+    name += ' ';
+    name += button;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::array<std::string_view, 8> standardOrder() {
+  std::array<std::string_view, 8> order;
+  for (std::size_t i = 0; i < kButtons.size(); ++i) order[i] = kButtons[i].name;
+  return order;
+}
+
+// The console group of a core: the QuickNES cores log Reset first, NesHawk Power.
+std::vector<std::string> consoleGroup(bool quickNes) {
+  return quickNes ? std::vector<std::string>{"Reset", "Power"}
+                  : std::vector<std::string>{"Power", "Reset"};
+}
+
+// The console group and `pads` gamepads of the core's own order, for a movie whose ports are
+// not known.
+std::vector<std::vector<std::string>> coreGroups(bool quickNes, std::size_t pads) {
+  std::vector<std::vector<std::string>> groups{consoleGroup(quickNes)};
+  for (std::size_t pad = 1; pad <= pads; ++pad) groups.push_back(padGroup(pad, standardOrder()));
+  return groups;
+}
+
+// The groups of the core's own controller on `ports`, as BizHawk logs a movie without a LogKey:
+// the console's, then each plugged gamepad's by its number. NesHawk names its first plugged
+// gamepad P1 and logs a Four Score's pads in their own order; quickerNES names a gamepad by its
+// port.
+std::vector<std::vector<std::string>> coreGroups(bool quickNes, const Ports& ports) {
+  std::vector<std::vector<std::string>> groups{consoleGroup(quickNes)};
+  const bool fourScore = ports.left == Device::fourScore || ports.right == Device::fourScore;
+  if (fourScore) {
+    for (std::size_t pad = 1; pad <= kMostPads; ++pad) {
+      groups.push_back(quickNes ? padGroup(pad, standardOrder()) : padGroup(pad, kFourScoreOrder));
     }
-    groups.push_back(names);
+    return groups;
+  }
+  std::size_t pad = 0;
+  for (const auto& [device, port] : {std::pair{ports.left, 1}, std::pair{ports.right, 2}}) {
+    ++pad;
+    if (device != Device::gamepad) {
+      if (ports.names == PadNames::firstPlugged) --pad;
+      continue;
+    }
+    groups.push_back(padGroup(
+        ports.names == PadNames::byPort ? static_cast<std::size_t>(port) : pad, standardOrder()));
   }
   return groups;
 }
@@ -86,19 +131,29 @@ bool translated(const std::vector<std::vector<std::string>>& groups) {
   return false;
 }
 
-// The groups of names the frame lines are read by: the LogKey's own, or the core's where it has
-// none or has them translated into another language.
-std::vector<std::vector<std::string>> controlGroups(std::string_view logKey,
-                                                    const FrameGroups& firstFrame,
-                                                    std::string_view core) {
-  auto groups = groupsOf(logKey);
+std::vector<std::size_t> sizesOf(const std::vector<std::vector<std::string>>& groups) {
   std::vector<std::size_t> sizes;
   for (const auto& group : groups) sizes.push_back(group.size());
-  if (groups.empty()) {
-    sizes = firstFrame.sizes();
-    return coreGroups(core, coreShaped(sizes) ? sizes.size() - 1 : 2);
+  return sizes;
+}
+
+// The groups of names the frame lines are read by: the LogKey's own, or the core's where it has
+// none or has them translated into another language and of the sizes of the core's own.
+std::vector<std::vector<std::string>> controlGroups(std::string_view logKey,
+                                                    const FrameGroups& firstFrame, bool quickNes,
+                                                    const Ports& ports) {
+  auto groups = groupsOf(logKey);
+  const std::vector<std::size_t> sizes = sizesOf(groups);
+  if (ports.known) {
+    if (!groups.empty() && !translated(groups)) return groups;
+    auto own = coreGroups(quickNes, ports);
+    return groups.empty() || sizesOf(own) == sizes ? own : groups;
   }
-  if (translated(groups) && coreShaped(sizes)) return coreGroups(core, sizes.size() - 1);
+  if (groups.empty()) {
+    const std::vector<std::size_t>& lineSizes = firstFrame.sizes();
+    return coreGroups(quickNes, coreShaped(lineSizes) ? lineSizes.size() - 1 : 2);
+  }
+  if (translated(groups) && coreShaped(sizes)) return coreGroups(quickNes, sizes.size() - 1);
   return groups;
 }
 
@@ -221,7 +276,10 @@ formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFra
   if ((ports.left == Device::fourScore) != (ports.right == Device::fourScore)) {
     return Result{Outcome::controlRejected, "Four Score on one port"};
   }
-  const auto groups = controlGroups(logKey, firstFrame, core);
+  // Without a Core line the core is the one whose settings the movie has.
+  const bool quickNes =
+      core == "QuickNes" || core == "quickerNES" || (core.empty() && ports.quickNes);
+  const auto groups = controlGroups(logKey, firstFrame, quickNes, ports);
   std::vector<std::string> names;
   for (const auto& group : groups) names.insert(names.end(), group.begin(), group.end());
   std::size_t mostPad = 0;

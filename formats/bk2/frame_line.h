@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "fm2/fm2_writer.h"
 #include "formats/bizhawk/field_masks.h"
 #include "formats/bk2/controls.h"
+#include "text/unicode.h"
 
 namespace reelwright::bk2 {
 
@@ -31,7 +33,8 @@ inline void press(const Control& control, Pressed& pressed) {
 }
 
 // Reads a line of the usual shape at the layout's fixed positions, each gamepad's eight buttons
-// at once; false when the line is not of that shape.
+// at once; false when the line is not of that shape, or holds a byte of a character beyond
+// ASCII where the controls are, which moves every control after it.
 inline bool readUsualShape(std::string_view line, const Layout& layout, Pressed& pressed) {
   if (line.size() < layout.length) return false;
   for (const std::size_t separator : layout.separators) {
@@ -39,12 +42,12 @@ inline bool readUsualShape(std::string_view line, const Layout& layout, Pressed&
   }
   for (const auto& [position, control] : layout.singles) {
     const char c = line[position];
-    if (c == '|') return false;
+    if (c == '|' || (c & 0x80) != 0) return false;
     if (c != '.') press(control, pressed);
   }
   for (const PadGroup& pad : layout.pads) {
     const char* const field = line.data() + pad.position;
-    if (bizhawk::masks::bars(field) != 0) return false;
+    if (bizhawk::masks::barsOrHighBytes(field) != 0) return false;
     const std::uint8_t fm2 = pad.fm2[bizhawk::masks::pressedButtons(field)];
     if (pad.field >= 0) {
       pressed.buttons[static_cast<std::size_t>(pad.field)] |= fm2;
@@ -57,13 +60,26 @@ inline bool readUsualShape(std::string_view line, const Layout& layout, Pressed&
 
 // Reads a line by BizHawk's playback rule: the LogKey's controls in order, each the next
 // character of the line that is not "|", pressed unless it is "."; false when the line ends
-// first.
+// first. A character is a UTF-16 code unit of the decoded line, as BizHawk's strings hold it:
+// one beyond U+FFFF is two, bytes that are no character one U+FFFD.
 inline bool readByWalking(std::string_view line, const Layout& layout, Pressed& pressed) {
   std::size_t at = 1;
+  bool lowSurrogate = false;  // the second code unit of the last character is next
   for (const Control& control : layout.controls) {
+    if (std::exchange(lowSurrogate, false)) {
+      press(control, pressed);
+      continue;
+    }
     while (at < line.size() && line[at] == '|') ++at;
     if (at >= line.size()) return false;
-    if (line[at++] != '.') press(control, pressed);
+    if ((line[at] & 0x80) == 0) {
+      if (line[at++] != '.') press(control, pressed);
+      continue;
+    }
+    const text::CodePoint point = text::codePointAt(line, at);
+    at += point.bytes;
+    lowSurrogate = text::utf16Units(point.value) == 2;
+    press(control, pressed);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace reelwright::bk2 {
 namespace {
@@ -19,6 +20,52 @@ struct Fields {
   std::optional<bool> leftConnected, rightConnected, famicom;
   std::optional<std::string> leftPort, rightPort, expansionPort;
 };
+
+// The names of the enumerations' values: NesHawk's region, and quickerNES's two ports.
+struct EnumName {
+  std::string_view name;
+  std::int64_t value;
+};
+constexpr EnumName kRegions[] = {{"Default", 0}, {"NTSC", 1}, {"PAL", 2}, {"Dendy", 3}};
+constexpr EnumName kPort1[] = {{"Unplugged", 0},   {"Gamepad", 1},     {"FourScore", 2},
+                               {"ArkanoidNES", 4}, {"ArkanoidFam", 5}, {"ArkanoidFami", 5}};
+constexpr EnumName kPort2[] = {
+    {"Unplugged", 0}, {"Gamepad", 1}, {"FourScore", 3}, {"FourScore2", 3}};
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The value an enumeration's text names: one of its names in any letter case, or a number
+// written as text; nothing for anything else.
+template <std::size_t kCount>
+std::optional<std::int64_t> enumValue(std::string_view text, const EnumName (&names)[kCount]) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  for (const EnumName& name : names) {
+    if (equalNoCase(text, name.name)) return name.value;
+  }
+  std::int64_t number = 0;
+  std::string_view digits = text;
+  const bool negative = digits.starts_with('-');
+  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 10) return std::nullopt;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (negative) number = -number;
+  if (number < std::numeric_limits<std::int32_t>::min() ||
+      number > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return number;
+}
 
 // Where in the document a value stands: the settings object "o" and its "Controls" object are
 // the only places read.
@@ -51,6 +98,12 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   bool string(string_t& text) override {
     if (!value()) return false;
     if (place() == Place::settings && key_ == "$type") fields.type = text;
+    // An enumeration read by its name, as BizHawk's JSON reader reads one.
+    if (place() == Place::settings) {
+      if (key_ == "RegionOverride") fields.region = enumValue(text, kRegions);
+      if (key_ == "Port1") fields.port1 = enumValue(text, kPort1);
+      if (key_ == "Port2") fields.port2 = enumValue(text, kPort2);
+    }
     if (place() == Place::controls) {
       if (key_ == "NesLeftPort") fields.leftPort = text;
       if (key_ == "NesRightPort") fields.rightPort = text;
@@ -129,12 +182,11 @@ Device deviceOf(const std::optional<std::string>& name, std::string_view missing
 }
 
 // A port of quickerNES: 0 unplugged, 1 a gamepad, `fourScore` the Four Score's half.
-Device quickerNesPort(std::optional<std::int64_t> port, std::int64_t fourScore,
-                      std::string& otherName) {
-  if (!port || *port == 0) return Device::unplugged;
-  if (*port == 1) return Device::gamepad;
-  if (*port == fourScore) return Device::fourScore;
-  otherName = *port == 4 || *port == 5 ? std::string("Arkanoid") : std::to_string(*port);
+Device quickerNesPort(std::int64_t port, std::int64_t fourScore, std::string& otherName) {
+  if (port == 0) return Device::unplugged;
+  if (port == 1) return Device::gamepad;
+  if (port == fourScore) return Device::fourScore;
+  otherName = port == 4 || port == 5 ? std::string("Arkanoid") : std::to_string(port);
   return Device::other;
 }
 
@@ -151,14 +203,17 @@ void readNesHawk(const Fields& fields, Ports& ports) {
   ports.right = deviceOf(fields.rightPort, "UnpluggedNES", ports.otherName);
 }
 
+// The settings' defaults, where a field is missing or not of its kind: quickerNES's Port1 a
+// gamepad and Port2 unplugged, QuickNES's left port connected and its right one not.
 void readQuickNes(const Fields& fields, Ports& ports) {
+  ports.quickNes = true;
   if (fields.hasPort1 || fields.hasPort2) {
     ports.names = PadNames::byPort;
-    ports.left = quickerNesPort(fields.port1, 2, ports.otherName);
-    ports.right = quickerNesPort(fields.port2, 3, ports.otherName);
+    ports.left = quickerNesPort(fields.port1.value_or(1), 2, ports.otherName);
+    ports.right = quickerNesPort(fields.port2.value_or(0), 3, ports.otherName);
     return;
   }
-  ports.left = fields.leftConnected.value_or(false) ? Device::gamepad : Device::unplugged;
+  ports.left = fields.leftConnected.value_or(true) ? Device::gamepad : Device::unplugged;
   ports.right = fields.rightConnected.value_or(false) ? Device::gamepad : Device::unplugged;
 }
 

@@ -20,11 +20,12 @@ enum class PadNames {
 };
 
 struct Ports {
-  bool known = false;  // read from the sync settings; else the LogKey's gamepads decide
+  bool known = false;     // read from the sync settings; else the LogKey's gamepads decide
+  bool quickNes = false;  // the settings are the QuickNES cores', not NesHawk's
   Device left = Device::unplugged, right = Device::unplugged;
   PadNames names = PadNames::firstPlugged;
-  std::string otherName;  // the device FM2 can't carry, as the settings name it
-  int region = 0;         // 0 default, 1 NTSC, 2 PAL, 3 Dendy
+  std::string otherName = {};  // the device FM2 can't carry, as the settings name it
+  int region = 0;              // 0 default, 1 NTSC, 2 PAL, 3 Dendy
 };
 
 // The most a settings entry may nest and hold: real ones nest three deep and hold a few dozen
@@ -34,8 +35,10 @@ inline constexpr int kMostSettingsValues = 4096;
 
 // The ports and region of NesHawk's or QuickNES's SyncSettings.json; unknown for any other
 // text, or one that is not JSON. A field that is missing, of another type or a number out of
-// its range takes BizHawk's default. Reads without building the document, so its memory does
-// not grow with the text. Throws std::bad_alloc when memory for a key or a value can't be had.
+// its range takes BizHawk's default; an enumeration's value may be its name, in any letter
+// case ("PAL", "Gamepad"), or its number. Reads without building the document, so its memory
+// does not grow with the text. Throws std::bad_alloc when memory for a key or a value can't be
+// had.
 Ports readSyncSettings(std::string_view json);
 
 }  // namespace reelwright::bk2

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "fm2/fm2_writer.h"
-#include "formats/bizhawk/subtitle_line.h"
+#include "formats/bk2/comment_lines.h"
+#include "formats/bk2/entry_text.h"
 #include "formats/bk2/frame_line.h"
 #include "formats/bk2/line_ends.h"
 #include "formats/bk2/run_shape.h"
@@ -57,7 +59,20 @@ bool convertFrameLine(std::string_view line, fm2::Fm2Writer& output, FrameState&
   return true;
 }
 
-void writeHeader(const Movie& movie, fm2::Fm2Writer& output) {
+// Writes "subtitle FRAME MESSAGE" and the line end; the space before the message even when it
+// is empty, since FCEUX takes a subtitle's frame from before its first space.
+void writeSubtitle(const Subtitle& subtitle, fm2::Fm2Writer& output) {
+  output.write(fm2::kSubtitleKeyword);
+  output.write(" ");
+  output.write(std::to_string(subtitle.frame));
+  output.write(" ");
+  output.write(subtitle.message);
+  output.write(fm2::kLineEnd);
+}
+
+// Writes the FM2's header lines in FCEUX's order, then the comments and the subtitles; returns
+// why an entry of them could not be read, or nothing.
+formats::Refusal writeHeader(zip::ZipArchive& archive, const Movie& movie, fm2::Fm2Writer& output) {
   output.writeLine(fm2::kFm2FirstLine);
   using fm2::Key;
   if (movie.emuVersion) output.writeKeyLine(Key::emuVersion, *movie.emuVersion);
@@ -72,11 +87,21 @@ void writeHeader(const Movie& movie, fm2::Fm2Writer& output) {
   output.writeFlagLine(Key::port1, layout.fourScore || layout.plugged[1]);
   output.writeFlagLine(Key::port2, false);
   if (movie.author) output.writeKeyLine(Key::commentAuthor, *movie.author);
-  for (const std::string& comment : movie.comments) output.writeKeyLine(Key::comment, comment);
-  for (const std::string& subtitle : movie.subtitles) {
-    bizhawk::convertSubtitleLine(subtitle, output);
-    output.write(fm2::kLineEnd);
+  if (auto refused = forEachLine(archive, movie.comments, [&](std::string_view line) {
+        const CommentLine comment = readCommentLine(line);
+        if (comment.kind == CommentLine::Kind::comment) {
+          output.writeKeyLine(Key::comment, comment.text);
+        }
+        return output.good();
+      })) {
+    return refused;
   }
+  return forEachLine(archive, movie.subtitles, [&](std::string_view line) {
+    if (const std::optional<Subtitle> subtitle = readSubtitleLine(line)) {
+      writeSubtitle(*subtitle, output);
+    }
+    return output.good();
+  });
 }
 
 // A LogKey line after the first frame line that names other controls: the frames after it
@@ -157,8 +182,10 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
 class Bk2Translation final : public formats::MovieTranslation {
  public:
   Bk2Translation(zip::ZipArchive& archive, const Movie& movie, const formats::WarningHandler& warn)
-      : log_(archive, movie.log),
-        lines_(log_),
+      : archive_(archive),
+        log_(archive, movie.log),
+        decoded_(log_),
+        lines_(decoded_),
         state_{.movie = movie,
                .warn = warn,
                .seenFrame = false,
@@ -175,7 +202,10 @@ class Bk2Translation final : public formats::MovieTranslation {
   std::optional<std::uint64_t> sourceBytes() const override { return state_.movie.log.size; }
   formats::Overlap overlap() const override { return formats::Overlap::readAhead; }
   io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
-    writeHeader(state_.movie, output);
+    if (const formats::Refusal failed = writeHeader(archive_, state_.movie, output)) {
+      state_.ended = failed->outcome;
+      return io::ReadEnd::stopped;
+    }
     return translateFrames(reader, output, state_);
   }
   std::optional<Outcome> stopped() const override { return state_.ended; }
@@ -196,7 +226,9 @@ class Bk2Translation final : public formats::MovieTranslation {
   }
 
  private:
+  zip::ZipArchive& archive_;
   zip::EntrySource log_;
+  DecodedText decoded_;
   LoneCrToLineFeed lines_;
   FrameState state_;
 };

@@ -1,5 +1,7 @@
 #include "formats/bkm/bkm_format.h"
 
+#include <utility>
+
 #include "formats/bkm/header_line.h"
 #include "formats/bkm/translate_movie.h"
 #include "io/block_reader.h"
@@ -11,17 +13,21 @@ namespace {
 
 using formats::Outcome;
 
-// The value of the movie's first MD5 line, read from `input` to that line; a line too long for
-// the room before a block is no hash and is passed over. False when the movie can't be read.
-bool findFirstMd5(io::Source& input, std::vector<std::string>& hashes) {
+// The values of the movie's first MD5 line and first SHA1 line, read from `input` until both
+// are found; a line too long for the room before a block is no hash and is passed over. False
+// when the movie can't be read.
+bool findRomHashes(io::Source& input, std::vector<std::string>& hashes) {
   io::BlockReader reader(input, {.readBytes = std::size_t{64} << 10, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
+  bool found[2] = {false, false};
   const io::ReadEnd end = io::readLines(
       reader, kCtrlZ,
       [&](std::string_view line) {
-        const std::optional<std::string_view> md5 = checksumValue(line);
-        if (md5) hashes.emplace_back(*md5);
-        return !md5;
+        const std::optional<RomHashLine> hash = romHashOf(line);
+        if (hash && !std::exchange(found[static_cast<int>(hash->kind)], true)) {
+          hashes.emplace_back(hash->value);
+        }
+        return !(found[0] && found[1]);
       },
       [](std::string_view) { return true; }, [](std::string_view, bool) { return true; });
   return end != io::ReadEnd::readError;
@@ -39,14 +45,14 @@ class PreparedBkm final : public formats::PreparedMovie {
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
     return translateMovie(source_, output, warn_, shape, romChecksum_, size_);
   }
-  // A BKM names its ROM in a header line that any line may precede: the movie is read through
-  // to its first MD5 line, then from where the conversion starts again. A pipe can't be read
-  // twice: its movie names no ROM.
+  // A BKM names its ROM in header lines that any line may precede: the movie is read through
+  // to its first MD5 and SHA1 lines, then from where the conversion starts again. A pipe can't be
+  // read twice: its movie names no ROM.
   formats::Refusal romHashes(std::vector<std::string>& hashes) override {
     hashes.clear();
     if (!regularFile_) return std::nullopt;
     io::AfterTaken first(start_, file_);
-    const bool read = findFirstMd5(first, hashes);
+    const bool read = findRomHashes(first, hashes);
     if (!read || !file_.seek(start_.size())) {
       return formats::Result{Outcome::readFailed};
     }

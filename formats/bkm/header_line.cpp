@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "formats/bizhawk/checksum.h"
-#include "formats/bizhawk/subtitle_line.h"
 #include "formats/bkm/frame_line.h"
+#include "formats/bkm/subtitle_line.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::bkm {
@@ -25,6 +25,9 @@ enum class Action {
   require,    // nothing is written for the accepted value; any other rejects the movie
   drop,       // nothing is written
 };
+
+// BizHawk's hash of the ROM file: dropped, but read to tell which ROM the movie names.
+constexpr std::string_view kSha1Key = "SHA1";
 
 struct KeyRow {
   std::string_view key;
@@ -53,7 +56,7 @@ constexpr KeyRow kKeyTable[] = {
     {"MovieVersion", Action::require, {}, "BizHawk v0.0.1", Outcome::bkmVersionRejected},
     {"emuVersion", Action::drop},
     {"Platform", Action::require, {}, "NES", Outcome::platformRejected},
-    {"SHA1", Action::drop},
+    {kSha1Key, Action::drop},
     {"emuOrigin", Action::drop},
     {"MovieOrigin", Action::drop},
     {"SyncHack", Action::drop},
@@ -87,8 +90,7 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
   const auto value = [&] { return valueAfterKey(row->key, line); };
   switch (row->action) {
     case Action::subtitle:
-      bizhawk::convertSubtitleLine(line, output);
-      output.write(fm2::kLineEnd);
+      if (convertSubtitleLine(line, output)) output.write(fm2::kLineEnd);
       break;
     case Action::rename:
       output.writeKeyLine(row->fm2Key, value());
@@ -120,10 +122,15 @@ bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderSt
   return output.good();
 }
 
-std::optional<std::string_view> checksumValue(std::string_view line) {
+std::optional<RomHashLine> romHashOf(std::string_view line) {
   const KeyRow* row = matchingRow(line);
-  if (row == nullptr || row->action != Action::checksum) return std::nullopt;
-  return valueAfterKey(row->key, line);
+  if (row == nullptr) return std::nullopt;
+  if (row->action == Action::checksum) {
+    return RomHashLine{RomHashLine::Kind::md5, valueAfterKey(row->key, line)};
+  }
+  if (row->key == kSha1Key)
+    return RomHashLine{RomHashLine::Kind::sha1, valueAfterKey(row->key, line)};
+  return std::nullopt;
 }
 
 LongLine longLineFor(std::string_view start) {

@@ -36,9 +36,15 @@ struct HeaderState {
 // rejected movie, with `state.ended` set, or once the output can't be written.
 bool translateHeaderLine(std::string_view line, fm2::Fm2Writer& output, HeaderState& state);
 
-// The value of `line` when the key table takes it for the ROM's checksum (its MD5 row), else
-// nothing.
-std::optional<std::string_view> checksumValue(std::string_view line);
+// A header line that names the movie's ROM by a hash: its MD5 row (FCEUX's checksum, which the
+// FM2 carries) or its SHA1 row (BizHawk's hash of the ROM file), as the key table reads them.
+struct RomHashLine {
+  enum class Kind { md5, sha1 } kind = Kind::md5;
+  std::string_view value;
+};
+
+// What `line` names the ROM by, when the key table takes it for the MD5 or the SHA1 row.
+std::optional<RomHashLine> romHashOf(std::string_view line);
 
 // How the long line that begins with `start` (no frame line) is translated.
 LongLine longLineFor(std::string_view start);

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "fm2/fm2_writer.h"
-#include "formats/bizhawk/subtitle_line.h"
 #include "formats/bkm/frame_line.h"
 #include "formats/bkm/header_line.h"
+#include "formats/bkm/subtitle_line.h"
 #include "formats/conversion.h"
 #include "io/block_reader.h"
 #include "io/read_lines.h"
@@ -24,14 +24,15 @@ static_assert(io::kShortestLineRoom >= kLongestFrameLine);
 bool isFrameLine(std::string_view line) { return line.size() > 1 && line[0] == '|'; }
 
 // Translates the next piece of a long line taken in pieces.
-void translatePiece(std::string_view bytes, bool ends, LongLine how,
-                    bizhawk::SubtitleProgress& subtitle, fm2::Fm2Writer& output) {
+void translatePiece(std::string_view bytes, bool ends, LongLine how, SubtitleProgress& subtitle,
+                    fm2::Fm2Writer& output) {
   if (how == LongLine::copied) output.write(bytes);
-  if (how == LongLine::subtitle) bizhawk::convertSubtitlePiece(bytes, subtitle, output);
-  if (ends && how != LongLine::skipped) {
-    subtitle = bizhawk::SubtitleProgress();
-    output.write(fm2::kLineEnd);
-  }
+  if (how == LongLine::subtitle) convertSubtitlePiece(bytes, subtitle, output);
+  if (!ends) return;
+  const bool written =
+      how == LongLine::copied || (how == LongLine::subtitle && finishSubtitle(subtitle, output));
+  subtitle = SubtitleProgress();
+  if (written) output.write(fm2::kLineEnd);
 }
 
 // Translates the movie from its first line to its end or to the line that stops it. A copied
@@ -39,7 +40,7 @@ void translatePiece(std::string_view bytes, bool ends, LongLine how,
 // they are, so none of them is held in memory.
 io::ReadEnd translateLines(io::BlockReader& input, fm2::Fm2Writer& output, HeaderState& state) {
   LongLine longLine = LongLine::skipped;
-  bizhawk::SubtitleProgress subtitle;
+  SubtitleProgress subtitle;
   bool runMayFollow = false;  // the last line was a frame line of a length a run can have
   const auto translateLine = [&](std::string_view line) {
     // Frame lines are nearly every line of a movie; only they are handled inline here.

@@ -124,7 +124,12 @@ def port_layouts():
         ("settings without a type: from the LogKey", "NesHawk",
          settings('"Controls":{"NesLeftPort":"UnpluggedNES"}'), key(nes, [1]), ONE, SUCCESS,
          (0, 1, 0), "|0|...U...A|||"),
-        ("QuickNes, neither port", "QuickNes", settings(QUICKNES), key(qn, [1]), ONE,
+        ("QuickNes, neither field: the left port is connected", "QuickNes", settings(QUICKNES),
+         key(qn, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
+        ("QuickNes, the right port alone given: the left is connected too", "QuickNes",
+         settings(QUICKNES + ',"RightPortConnected":true'), key(qn, [1, 2]), TWO, SUCCESS,
+         (0, 1, 1), "|0|...U...A|..D.....||"),
+        ("QuickNes, neither port", "QuickNes", quick("false", "false"), key(qn, [1]), ONE,
          UNPLUGGED + SUCCESS, (0, 0, 0), "|0||||"),
         ("QuickNes, left", "QuickNes", quick("true", "false"), key(qn, [1]), ONE, SUCCESS,
          (0, 1, 0), "|0|...U...A|||"),
@@ -138,13 +143,26 @@ def port_layouts():
          (0, 1, 0), "|0|...U...A|||"),
         ("quickerNES, port 2 only: P2", "quickerNES", quicker(0, 1), key(qn, [2]), ONE,
          SUCCESS, (0, 0, 1), "|0||...U...A||"),
-        ("quickerNES, Port1 missing: port 2's gamepad is P2", "quickerNES",
-         settings(QUICKNES + ',"Port2":1'), key(qn, [2]), ONE, SUCCESS, (0, 0, 1),
-         "|0||...U...A||"),
+        ("quickerNES, Port1 missing: a gamepad, and port 2's is P2", "quickerNES",
+         settings(QUICKNES + ',"Port2":1'), key(qn, [2]), ONE, SUCCESS, (0, 1, 1),
+         "|0|........|...U...A||"),
+        ("quickerNES, ports by name", "quickerNES",
+         settings(QUICKNES + ',"Port1":"Unplugged","Port2":"Gamepad"'), key(qn, [2]), ONE,
+         SUCCESS, (0, 0, 1), "|0||...U...A||"),
         ("quickerNES, Port2 missing", "quickerNES", settings(QUICKNES + ',"Port1":1'),
          key(qn, [1]), ONE, SUCCESS, (0, 1, 0), "|0|...U...A|||"),
         ("quickerNES, Four Score", "quickerNES", quicker(2, 3), key(qn, [1, 2, 3, 4]), FOUR,
          SUCCESS, (1, 1, 1), "|0|...U....|..D.....|.L......|R.......||"),
+        # Without a LogKey, the core's own controller on the ports its settings give.
+        ("quickerNES, no LogKey, port 2 only: P2", "quickerNES", quicker(0, 1), "LogKey:", ONE,
+         SUCCESS, (0, 0, 1), "|0||...U...A||"),
+        ("NesHawk, no LogKey, a Four Score: its pads in their own order", "NesHawk",
+         neshawk("FourScore", "FourScore"), "LogKey:", "|..|A.......|.B......|..s.....|...S....|",
+         SUCCESS, (1, 1, 1), "|0|.......A|.....S..|......B.|....T...||"),
+        ("NesHawk, no LogKey, the right port only: P1 on port 1", "NesHawk",
+         neshawk("UnpluggedNES", "ControllerNES"), "", ONE, SUCCESS, (0, 0, 1), "|0||...U...A||"),
+        ("no Core line, no LogKey, QuickNES settings", None, quicker(0, 1), "LogKey:", ONE,
+         SUCCESS, (0, 0, 1), "|0||...U...A||"),
         ("quickerNES, an Arkanoid controller", "quickerNES", quicker(4, 0), key(qn, [1]),
          ONE, CONTROL % "Arkanoid", None, None),
         ("quickerNES, Four Score on port 1 only", "quickerNES", quicker(2, 0),
@@ -199,6 +217,7 @@ class Bk2(e2e.Folder):
             ("empty-logkey", SUCCESS), ("translated-logkey", SUCCESS),
             ("one-pad-two-fields", SUCCESS), ("unplugged-press", unplugged + SUCCESS),
             ("imported", SUCCESS), ("bad-md5", odd + SUCCESS), ("old-log", SUCCESS),
+            ("huge-comments", SUCCESS),
             ("short-frame", "Error: A frame line of the BK2 movie is shorter than its LogKey. "
                             "The output file is incomplete.\n"),
         ]
@@ -216,8 +235,6 @@ class Bk2(e2e.Folder):
             ("encrypted", "Error: The BK2 movie is encrypted, which can't be read.\n"),
             ("bzip2", "Error: The BK2 movie is compressed in a way that can't be read (only "
                       "stored and deflate can).\n"),
-            ("huge-comments", "Error: An entry of the BK2 movie is larger than 16 MiB, which "
-                              "no movie's is.\n"),
         ]
         for name, outcome in converted + refused:
             with self.subTest(name):

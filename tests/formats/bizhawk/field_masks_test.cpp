@@ -31,15 +31,14 @@ const std::pair<const char*, SmallForm> kButtonForms[] = {
 };
 
 const std::pair<const char*, SmallForm> kBarForms[] = {
-    {"plain", barsScalar},
+    {"plain", barsOrHighBytesScalar},
 #if REELWRIGHT_VECTOR
-    {"vector", barsVector},
+    {"vector", barsOrHighBytesVector},
 #endif
 };
 
-// Every control byte is found at every place of each of the three blocks, and no printable or
-// high byte among printable ones is taken for one; a place where all three are high bytes may
-// be, in both forms alike.
+// Every control byte and every byte of 80 hex or more is found at every place of each of the
+// three blocks, and no printable byte is taken for one.
 TEST(ByteMasks, AnyControl) {
   using Form = bool (*)(const char*, const char*, const char*);
   const std::pair<const char*, Form> forms[] = {
@@ -54,20 +53,18 @@ TEST(ByteMasks, AnyControl) {
     EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
     for (std::string& block : blocks) {
       for (std::size_t at = 0; at < 16; ++at) {
-        for (const char control : {'\0', '\t', '\n', '\r', '\x1A', '\x1F'}) {
-          const char kept = std::exchange(block[at], control);
+        for (const char unlike : {'\0', '\t', '\n', '\r', '\x1A', '\x1F', '\x80', '\xE9', '\xFF'}) {
+          const char kept = std::exchange(block[at], unlike);
           EXPECT_TRUE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()))
-              << int{control} << " at " << at;
+              << int{unlike} << " at " << at;
           block[at] = ' ';
           EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
-          block[at] = '\xE9';
+          block[at] = '\x7F';
           EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
           block[at] = kept;
         }
       }
     }
-    const std::string high(16, '\x80');
-    EXPECT_TRUE(form(high.data(), high.data(), high.data()));
   }
 }
 
@@ -136,7 +133,7 @@ TEST(ByteMasks, PressedButtons) {
   }
 }
 
-TEST(ByteMasks, Bars) {
+TEST(ByteMasks, BarsOrHighBytes) {
   struct Case {
     std::string field;
     unsigned expected;
@@ -145,7 +142,8 @@ TEST(ByteMasks, Bars) {
       {"|.......", 0x01},
       {".......|", 0x80},
       {"||||||||", 0xFF},
-      {std::string("\x7c\xfc.\0....", 8), 0x01},  // only the byte 7C itself
+      {std::string("\x7c\xfc.\0...\x7f", 8), 0x03},  // 7C and a high byte, not NUL or 7F
+      {"\xC3\xA9......", 0x03},                      // both bytes of an é
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

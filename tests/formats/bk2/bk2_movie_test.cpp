@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/input_file.h"
@@ -39,13 +41,25 @@ Read readHeader(const std::string& header) {
   return readArchive({{"Header.txt", header}, {"Input Log.txt", kLog}});
 }
 
+// Movies of `entries` and the outcome and detail each is read with.
+struct ReadCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> entries;
+  Outcome outcome;
+  std::string detail;
+};
+
+void expectOutcomes(const std::vector<ReadCase>& cases) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read read = readArchive(c.entries);
+    EXPECT_EQ(read.result.outcome, c.outcome);
+    EXPECT_EQ(read.result.detail, c.detail);
+  }
+}
+
 TEST(ReadMovie, RefusesWhatFm2CantCarry) {
-  struct Case {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> entries;
-    Outcome outcome;
-    std::string detail;
-  } cases[] = {
+  expectOutcomes({
       {"another system",
        {{"Header.txt", "Platform SNES\r\n"}, {"Input Log.txt", kLog}},
        Outcome::otherPlatform,
@@ -74,13 +88,7 @@ TEST(ReadMovie, RefusesWhatFm2CantCarry) {
         {"SyncSettings.json", R"({"o":{"$type":"A.NES+NESSyncSettings, B","RegionOverride":3}})"}},
        Outcome::dendyRejected,
        ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Read read = readArchive(c.entries);
-    EXPECT_EQ(read.result.outcome, c.outcome);
-    EXPECT_EQ(read.result.detail, c.detail);
-  }
+  });
 }
 
 // KEY VALUE per line split at the first space; the first of a key counts, an empty value is
@@ -93,6 +101,19 @@ TEST(ReadMovie, HeaderValues) {
   EXPECT_EQ(read.movie.romFilename, "Déjà Vu");
   EXPECT_FALSE(read.movie.author.has_value());
   EXPECT_EQ(read.movie.rerecordCount, "38416748");
+  // The count as FCEUX reads an int: ASCII digits with a "+" at most, clamped; else 0.
+  for (const auto& [written, count] :
+       std::vector<std::pair<std::string, std::string>>{{"+007", "7"},
+                                                        {"2147483647", "2147483647"},
+                                                        {"2147483648", "2147483647"},
+                                                        {"99999999999999999999999", "2147483647"},
+                                                        {"-5", "0"},
+                                                        {"12abc", "0"},
+                                                        {"+", "0"}}) {
+    SCOPED_TRACE(written);
+    EXPECT_EQ(readHeader("Platform NES\r\nrerecordCount " + written + "\r\n").movie.rerecordCount,
+              count);
+  }
   EXPECT_TRUE(read.movie.pal);
   ASSERT_TRUE(read.movie.checksum.has_value());
   EXPECT_EQ(read.movie.checksum->size(), 16u);
@@ -105,19 +126,51 @@ TEST(ReadMovie, HeaderValues) {
   EXPECT_FALSE(readHeader("Platform NES\r\nPAL 0\r\n").movie.pal);
 }
 
-TEST(ReadMovie, CommentsAndSubtitles) {
-  const Read read = readArchive(
-      {{"Header.txt", "Platform NES\r\n"},
-       {"Input Log.txt", kLog},
-       {"Comments.txt",
-        "MovieOrigin .fm2 version 3\r\nemuOrigin FCEUX version 2.2.3\r\n\r\n  \r\nNewPPU 0\r"},
-       {"Subtitles.txt", "subtitle 1 10 20 120 FFFFFFFF Power on\n\nsubtitle 4 0 0 60 0 x\r"}});
-  ASSERT_EQ(read.result.outcome, Outcome::written);
-  EXPECT_EQ(read.movie.emuVersion, "2.2.3");
-  EXPECT_EQ(read.movie.comments, std::vector<std::string>{"NewPPU 0"});
-  EXPECT_EQ(read.movie.subtitles,
-            (std::vector<std::string>{"subtitle 1 10 20 120 FFFFFFFF Power on",
-                                      "subtitle 4 0 0 60 0 x"}));
+// BizHawk finds an entry by its exact name before its extension: any extension, or none, but
+// letter case counts; two entries of one such name make a movie it can't load.
+TEST(ReadMovie, EntriesByTheirNameBeforeTheExtension) {
+  const std::pair<std::string, std::string> header{"Header.txt", "Platform NES\r\n"};
+  const std::pair<std::string, std::string> log{"Input Log.txt", kLog};
+  expectOutcomes({
+      {"another extension",
+       {{"Header.TXT", "Platform NES\r\n"}, {"Input Log", kLog}},
+       Outcome::written,
+       ""},
+      {"another letter case", {header, {"input log.txt", kLog}}, Outcome::notAMovieArchive, ""},
+      {"a second extension", {header, {"Input Log.txt.bak", kLog}}, Outcome::notAMovieArchive, ""},
+      {"two input logs",
+       {header, log, {"Input Log.txt", kLog}},
+       Outcome::entryNamedTwice,
+       "Input Log"},
+      {"a header and its backup",
+       {header, log, {"Header.bak", "Platform SNES\r\n"}},
+       Outcome::entryNamedTwice,
+       "Header"},
+      {"two of an entry never read",
+       {header, log, {"Markers.txt", ""}, {"Markers.old", ""}},
+       Outcome::entryNamedTwice,
+       "Markers"},
+      {"a savestate of another extension",
+       {header, log, {"Core.dat", "state"}},
+       Outcome::savestateRejected,
+       ""},
+      {"a branch's entries in a folder",
+       {header, log, {"Branches\\Input Log.txt", kLog}},
+       Outcome::written,
+       ""},
+  });
+}
+
+TEST(ReadMovie, EmuVersionFromTheComments) {
+  const auto versionOf = [](const std::string& comments) {
+    const Read read = readArchive(
+        {{"Header.txt", "Platform NES\r\n"}, {"Input Log.txt", kLog}, {"Comments.txt", comments}});
+    EXPECT_EQ(read.result.outcome, Outcome::written);
+    return read.movie.emuVersion;
+  };
+  EXPECT_EQ(versionOf("MovieOrigin .fm2 version 3\r\nemuOrigin FCEUX version 22020\r\n"), "22020");
+  EXPECT_EQ(versionOf("emuOrigin FCEUX version 2.6.4\r\n"), std::nullopt);
+  EXPECT_EQ(versionOf("emuOrigin FCEUX version 1\nemuOrigin FCEUX version 2\n"), "2");
 }
 
 // The GUID is made from the entries' names, sizes and CRC-32s: the same movie repacked in

@@ -48,15 +48,37 @@ TEST(ReadSyncSettings, PortsOfEachCore) {
        Device::gamepad, Device::unplugged, 0, PadNames::byPort},
       {"quickerNES Four Score", R"({"o":{)" + kQuickNes + R"(,"Port1":2,"Port2":3}})", true,
        Device::fourScore, Device::fourScore, 0, PadNames::byPort},
-      {"quickerNES, a port past an int", R"({"o":{)" + kQuickNes + R"(,"Port1":4294967297}})", true,
-       Device::unplugged, Device::unplugged, 0, PadNames::byPort},
+      {"quickerNES, a port past an int: a gamepad",
+       R"({"o":{)" + kQuickNes + R"(,"Port1":4294967297}})", true, Device::gamepad,
+       Device::unplugged, 0, PadNames::byPort},
+      {"quickerNES, Port1 missing: a gamepad", R"({"o":{)" + kQuickNes + R"(,"Port2":1}})", true,
+       Device::gamepad, Device::gamepad, 0, PadNames::byPort},
+      {"quickerNES, ports by name",
+       R"({"o":{)" + kQuickNes + R"(,"Port1":"Unplugged","Port2":"gamepad"}})", true,
+       Device::unplugged, Device::gamepad, 0, PadNames::byPort},
+      {"quickerNES, Four Score by name",
+       R"({"o":{)" + kQuickNes + R"(,"Port1":"FourScore","Port2":"FourScore2"}})", true,
+       Device::fourScore, Device::fourScore, 0, PadNames::byPort},
+      {"quickerNES, a name it does not have: the default",
+       R"({"o":{)" + kQuickNes + R"(,"Port1":"Zapper","Port2":"2"}})", true, Device::gamepad,
+       Device::other, 0, PadNames::byPort},
       {"QuickNES, older", R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":true}})", true,
        Device::gamepad, Device::unplugged},
+      {"QuickNES, neither field: the left connected", R"({"o":{)" + kQuickNes + "}}", true,
+       Device::gamepad, Device::unplugged},
+      {"QuickNES, the right alone given",
+       R"({"o":{)" + kQuickNes + R"(,"RightPortConnected":true}})", true, Device::gamepad,
+       Device::gamepad},
+      {"NesHawk, region by name", R"({"o":{)" + kNesHawk + R"(,"RegionOverride":"PAL"}})", true,
+       Device::gamepad, Device::unplugged, 2},
+      {"NesHawk, Dendy by name in another case",
+       R"({"o":{)" + kNesHawk + R"(,"RegionOverride":"dendy"}})", true, Device::gamepad,
+       Device::unplugged, 3},
       {"another core", R"({"o":{"$type":"Other+SyncSettings, X","Port1":1}})", false,
        Device::unplugged, Device::unplugged},
       {"a value of another type takes the default",
        R"({"o":{)" + kQuickNes + R"(,"LeftPortConnected":"yes","RightPortConnected":true}})", true,
-       Device::unplugged, Device::gamepad},
+       Device::gamepad, Device::gamepad},
       {"not JSON", "{\"o\":", false, Device::unplugged, Device::unplugged},
   };
   for (const Case& c : cases) {
@@ -93,6 +115,60 @@ TEST(MakeLayout, RefusesWhatFm2CantCarry) {
   EXPECT_EQ(refused->outcome, Outcome::controlRejected);
   EXPECT_EQ(refused->detail, "Zapper");
   EXPECT_FALSE(makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", {}, layout).has_value());
+}
+
+// The controls of a layout in their order: a command by its name, a button by its FM2 field
+// and letter, "-" for one that is dropped.
+std::string controlsOf(const Layout& layout) {
+  std::string text;
+  for (const Control& control : layout.controls) {
+    if (control.kind == Control::Kind::command) text += control.bit == 1 ? "Reset " : "Power ";
+    if (control.kind == Control::Kind::dropped) text += "- ";
+    if (control.kind == Control::Kind::button) {
+      text += std::to_string(control.field);
+      text += "RLDUTSBA"[control.bit];
+      text += ' ';
+    }
+  }
+  return text;
+}
+
+// A movie without a LogKey is read by the core's own controller on the ports its settings give:
+// the QuickNES cores' console group is Reset then Power, NesHawk's Power then Reset; NesHawk's
+// Four Score pads log A, B, Select, Start, Up, Down, Left, Right; quickerNES names a gamepad by
+// its port. Without a Core line, the settings' type names the core.
+TEST(MakeLayout, WithoutALogKeyTheCoresOwnControls) {
+  const Ports left{.known = true, .left = Device::gamepad};
+  const Ports quickNes{.known = true, .quickNes = true, .left = Device::gamepad};
+  const Ports quickerRight{.known = true,
+                           .quickNes = true,
+                           .left = Device::unplugged,
+                           .right = Device::gamepad,
+                           .names = PadNames::byPort};
+  const Ports fourScore{.known = true, .left = Device::fourScore, .right = Device::fourScore};
+  const std::string pad0 = "0U 0D 0L 0R 0T 0S 0B 0A ";
+  const struct {
+    std::string name, core;
+    Ports ports;
+    std::string controls;
+  } cases[] = {
+      {"NesHawk", "NesHawk", left, "Power Reset " + pad0},
+      {"QuickNes", "QuickNes", quickNes, "Reset Power " + pad0},
+      {"no Core line, QuickNES settings", "", quickNes, "Reset Power " + pad0},
+      {"no Core line, NesHawk settings", "", left, "Power Reset " + pad0},
+      {"quickerNES, port 2 only", "quickerNES", quickerRight,
+       "Reset Power 1U 1D 1L 1R 1T 1S 1B 1A "},
+      {"NesHawk, Four Score", "NesHawk", fourScore,
+       "Power Reset 0A 0B 0S 0T 0U 0D 0L 0R 2A 2B 2S 2T 2U 2D 2L 2R "
+       "1A 1B 1S 1T 1U 1D 1L 1R 3A 3B 3S 3T 3U 3D 3L 3R "},
+      {"nothing plugged", "NesHawk", Ports{.known = true}, "Power Reset "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout layout;
+    ASSERT_FALSE(makeLayout("", {}, c.core, c.ports, layout).has_value());
+    EXPECT_EQ(controlsOf(layout), c.controls);
+  }
 }
 
 }  // namespace

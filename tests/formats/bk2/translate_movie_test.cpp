@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -27,11 +28,10 @@ struct Translated {
   std::string frames;  // the FM2 after its header
 };
 
-// The movie whose input log is `log`, read and translated in memory in `form`.
-Translated translateBk2(const std::string& log, const io::BlockShape& form,
-                        const std::string& core = "NesHawk") {
-  const std::string zip = testing::storedZip(
-      {{"Header.txt", "Platform NES\r\nCore " + core + "\r\n"}, {"Input Log.txt", log}});
+// The movie of `entries`, read and translated in memory in `form`.
+Translated translateEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                            const io::BlockShape& form = {}) {
+  const std::string zip = testing::storedZip(entries);
   io::MemoryFile file(zip);
   zip::ZipArchive archive(file);
   Movie movie;
@@ -47,6 +47,44 @@ Translated translateBk2(const std::string& log, const io::BlockShape& form,
   const std::string fm2 = output.str();
   translated.frames = fm2.substr(fm2.find("port2 0\r\n") + 9);
   return translated;
+}
+
+// The movie whose input log is `log`, read and translated in memory in `form`.
+Translated translateBk2(const std::string& log, const io::BlockShape& form,
+                        const std::string& core = "NesHawk") {
+  return translateEntries(
+      {{"Header.txt", "Platform NES\r\nCore " + core + "\r\n"}, {"Input Log.txt", log}}, form);
+}
+
+// `text` (ASCII, or UTF-8 of the Basic Multilingual Plane) in UTF-16 or UTF-32 of either byte
+// order, its byte-order mark first.
+std::string encoded(const std::string& text, int unitBytes, bool bigEndian) {
+  std::string out;
+  const auto put = [&](std::uint32_t unit) {
+    for (int i = 0; i < unitBytes; ++i) {
+      const int shift = 8 * (bigEndian ? unitBytes - 1 - i : i);
+      out.push_back(static_cast<char>((unit >> shift) & 0xFF));
+    }
+  };
+  put(0xFEFF);
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::uint32_t value = lead;
+    std::size_t length = 1;
+    if (lead >= 0xE0) {
+      value = lead & 0x0F;
+      length = 3;
+    } else if (lead >= 0xC0) {
+      value = lead & 0x1F;
+      length = 2;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+      value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    put(value);
+    at += length;
+  }
+  return out;
 }
 
 // A LogKey line after the first frame is compared with the movie's, in pieces where it is
@@ -199,6 +237,153 @@ TEST(TranslateBk2, LogKeyAndFirstFrameAcrossTheStartsReads) {
       EXPECT_EQ(translated.frames, "|0|...U...A|||\r\n|0|........|||\r\n");
     }
   }
+}
+
+// Every text entry is read as BizHawk reads it, its byte-order mark choosing UTF-8, UTF-16 or
+// UTF-32 of either byte order: the same FM2 as from UTF-8, its text written in UTF-8.
+TEST(TranslateBk2, EntriesInEveryEncoding) {
+  const std::string header = "Platform NES\r\nCore NesHawk\r\nGameName Déjà Vu\r\n";
+  const std::string log = "[Input]\r\n" + kLogKey + "\r\n|..|U......A|\r\n|..|é.......|\r\n";
+  const std::string settings =
+      R"({"o":{"$type":"A.NES+NESSyncSettings, B","Controls":{"NesLeftPort":"UnpluggedNES",)"
+      R"("NesRightPort":"ControllerNES"}}})";
+  const std::string comments = "Première\r\n";
+  const std::string subtitles = "subtitle 4 0 0 60 FF Déjà  vu\r\n";
+  const auto movie = [&](const auto& encode) {
+    return std::vector<std::pair<std::string, std::string>>{{"Header.txt", encode(header)},
+                                                            {"Input Log.txt", encode(log)},
+                                                            {"SyncSettings.json", encode(settings)},
+                                                            {"Comments.txt", encode(comments)},
+                                                            {"Subtitles.txt", encode(subtitles)}};
+  };
+  const std::string expected =
+      "comment Première\r\nsubtitle 4 Déjà  vu\r\n|0||...U...A||\r\n|0||...U....||\r\n";
+  const struct {
+    std::string name;
+    std::function<std::string(const std::string&)> encode;
+  } encodings[] = {
+      {"UTF-8", [](const std::string& text) { return text; }},
+      {"UTF-8 with its mark", [](const std::string& text) { return "\xEF\xBB\xBF" + text; }},
+      {"UTF-16 LE", [](const std::string& text) { return encoded(text, 2, false); }},
+      {"UTF-16 BE", [](const std::string& text) { return encoded(text, 2, true); }},
+      {"UTF-32 LE", [](const std::string& text) { return encoded(text, 4, false); }},
+      {"UTF-32 BE", [](const std::string& text) { return encoded(text, 4, true); }},
+  };
+  for (const auto& encoding : encodings) {
+    for (const io::BlockShape& form : testing::kForms) {
+      SCOPED_TRACE(encoding.name + ", " + std::to_string(form.readBytes) + "-byte reads");
+      const Translated translated = translateEntries(movie(encoding.encode), form);
+      EXPECT_EQ(translated.outcome, Outcome::written);
+      EXPECT_EQ(translated.frames, expected);
+    }
+  }
+  // A log without "[Input]" whose first line, the LogKey, follows a UTF-8 mark.
+  const Translated marked =
+      translateEntries({{"Header.txt", "Platform NES\r\n"},
+                        {"Input Log.txt", "\xEF\xBB\xBF" + kLogKey + "\r\n|..|U......A|\r\n"}});
+  EXPECT_EQ(marked.frames, "|0|...U...A|||\r\n");
+}
+
+// A frame line is walked as BizHawk walks its decoded string: a control a UTF-16 code unit, so a
+// character of two or three UTF-8 bytes is one control, one beyond U+FFFF two, and each part of
+// a byte sequence that is no character one U+FFFD.
+TEST(TranslateBk2, CharactersBeyondAsciiInFrameLines) {
+  const struct {
+    std::string name, line, frame;
+  } cases[] = {
+      {"an é", "|..|é.......|", "|0|...U....|||"},
+      {"a character of three bytes", "|..|.\xE2\x86\x91......|", "|0|..D.....|||"},
+      {"a character beyond U+FFFF", "|..|\xF0\x9F\x98\x80......|", "|0|..DU....|||"},
+      {"a lone byte of Latin-1", "|..|.\xE9......|", "|0|..D.....|||"},
+      {"a sequence cut short", "|..|\xE2\x86.......|", "|0|...U....|||"},
+      {"an overlong lead and its byte", "|..|\xC0\xAF......|", "|0|..DU....|||"},
+      {"in the console group", "|é.|........|", "|2|........|||"},
+  };
+  for (const auto& c : cases) {
+    for (const io::BlockShape& form : testing::kForms) {
+      SCOPED_TRACE(c.name + ", " + std::to_string(form.readBytes) + "-byte reads");
+      // Lines of the usual shape around it, which are converted in runs.
+      std::string log = "[Input]\r\n" + kLogKey + "\r\n";
+      std::string frames;
+      for (int i = 0; i < 40; ++i) {
+        log += (i == 20 ? c.line : "|..|........|") + std::string("\r\n");
+        frames += (i == 20 ? c.frame : "|0|........|||") + std::string("\r\n");
+      }
+      const Translated translated = translateBk2(log, form);
+      EXPECT_EQ(translated.outcome, Outcome::written);
+      EXPECT_EQ(translated.frames, frames);
+    }
+  }
+}
+
+// Comments and subtitles as BizHawk keeps them: a comment every line that is not blank, the
+// origin lines of a movie imported from FM2 apart; a subtitle only when its five numbers read as
+// BizHawk reads them, its frame written as the number it is and its message as it is but for
+// the whitespace at its ends, and " " after the frame when the message is empty.
+TEST(TranslateBk2, CommentsAndSubtitlesAsBizHawkKeepsThem) {
+  const struct {
+    std::string name, comments, subtitles, written;
+  } cases[] = {
+      {"comments",
+       "MovieOrigin .fm2 version 3\r\nemuOrigin FCEUX version 22020\r\n\r\n \t\u3000\r\n"
+       "MovieOriginal idea\r\nemuOrigin FCEUX version 2.6.4\r\nMovieOrigin .fm2 version 3b\r\n"
+       "  two  spaces \r\n",
+       "",
+       "comment MovieOriginal idea\r\ncomment emuOrigin FCEUX version 2.6.4\r\n"
+       "comment MovieOrigin .fm2 version 3b\r\ncomment   two  spaces \r\n"},
+      {"subtitles", "",
+       "subtitle 1 10 20 120 FFFFFFFF Power on\r\n"
+       "subtitle 2 0 0 120 FFFFFFFF\r\n"
+       "subtitle 3 0 0 120\r\n"
+       "subtitle +007 -1 0 120 ff   two  spaces  \r\n"
+       "subtitle x 0 0 120 FF not a frame\r\n"
+       "subtitle 9 0 0 120 FG not a colour\r\n"
+       "subtitle 9 0 0 120 1FFFFFFFF past 32 bits\r\n"
+       "subtitle 2147483648 0 0 120 FF past an int\r\n"
+       "subtitle -2147483648 0 0 120 FF\t the least\r\n"
+       "subtitle 8 0 0 120 FF\tthe colour and a tab\r\n"
+       "subtitle  5 0 0 120 FF two spaces after the keyword\r\n"
+       "any 6 0\t 0 120 FF keyword and tab\r\n"
+       "\r\n",
+       "subtitle 1 Power on\r\nsubtitle 2 \r\nsubtitle 7 two  spaces\r\n"
+       "subtitle -2147483648 the least\r\nsubtitle 6 keyword and tab\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"Header.txt", "Platform NES\r\n"}, {"Input Log.txt", "[Input]\r\n" + kLogKey + "\r\n"}};
+    if (!c.comments.empty()) entries.emplace_back("Comments.txt", c.comments);
+    if (!c.subtitles.empty()) entries.emplace_back("Subtitles.txt", c.subtitles);
+    const Translated translated = translateEntries(entries);
+    EXPECT_EQ(translated.outcome, Outcome::written);
+    EXPECT_EQ(translated.frames, c.written);
+  }
+}
+
+// Comments and subtitles of any size are written, read line by line from the archive when they
+// are too large to hold: every line of entries of 300 KB.
+TEST(TranslateBk2, CommentsAndSubtitlesOfAnySize) {
+  std::string comments, subtitles, written;
+  for (int i = 0; i < 14'000; ++i) {
+    const std::string n = std::to_string(i);
+    comments += "comment number " + n + "\r\n";
+    written += "comment comment number " + n + "\r\n";
+  }
+  std::string writtenSubtitles;
+  for (int i = 0; i < 14'000; ++i) {
+    const std::string n = std::to_string(i);
+    subtitles += "subtitle " + n + " 0 0 60 FFFFFFFF subtitle\r\n";
+    writtenSubtitles += "subtitle " + n + " subtitle\r\n";
+  }
+  ASSERT_GT(comments.size(), std::size_t{256} << 10);
+  ASSERT_GT(subtitles.size(), std::size_t{256} << 10);
+  const Translated translated =
+      translateEntries({{"Header.txt", "Platform NES\r\n"},
+                        {"Input Log.txt", "[Input]\r\n" + kLogKey + "\r\n|..|........|\r\n"},
+                        {"Comments.txt", comments},
+                        {"Subtitles.txt", subtitles}});
+  EXPECT_EQ(translated.outcome, Outcome::written);
+  EXPECT_TRUE(translated.frames == written + writtenSubtitles + "|0|........|||\r\n");
 }
 
 }  // namespace

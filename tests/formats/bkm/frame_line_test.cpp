@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "io/block_shape.h"
 #include "formats/bizhawk/field_masks.h"
+#include "io/block_shape.h"
 #include "support/fm2_text.h"
 
 namespace reelwright::bkm {
@@ -133,7 +133,9 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
       {"a tab", times(2, crLf) + "|.|...\t....|........|\r\n" + crLf, 2, 2},
       {"a CR within a line", times(2, crLf) + "|.|...\r....|........|\r\n" + crLf, 2, 2},
       {"a Ctrl-Z", times(2, crLf) + "|.|....\x1A...|........|\r\n" + crLf, 2, 2},
-      {"bytes above 7F", times(3, "|.|\xC3\xA9......|........|\r\n") + "|", 2, 3},
+      // A character beyond ASCII is one control to BizHawk however many bytes it has: such a
+      // line is converted alone, here by its bytes as a BKM's are.
+      {"bytes above 7F", times(3, "|.|\xC3\xA9......|........|\r\n") + "|", 2, 0},
       {"a header line", times(3, crLf) + "subtitle 0 1 2 3 FF x\r\n" + crLf, 2, 2},
       {"another last byte", times(2, crLf) + "|.|U.L.s.B.|.D.R.S.AX\r\n" + crLf, 2, 2},
       {"LF lines after CR LF lines", times(2, crLf) + times(2, standard + "\n"), 2, 2},

@@ -47,7 +47,7 @@ TEST(TranslateMovie, KeyTable) {
     std::string line, expected;
   } cases[] = {
       {"subtitle 120 10 20 300 FFFFFFFF Hello world", "subtitle 120 Hello world\r\n"},
-      {"Subscriber x", "subtitle\r\n"},
+      {"Subscriber x", ""},
       {"emuOrigin FCEUX version 2.1.5", "emuVersion 2.1.5\r\n"},
       {"emuOrigin FCEU 9813", ""},
       {"GameName   Some Game  ", "romFilename Some Game\r\n"},
@@ -112,7 +112,8 @@ TEST(TranslateMovie, LongLines) {
        "subtitle " + std::string(300, '7') + " m\r\n"},
       {"subtitle, long message", "subtitle 9 0 0 60 FF " + x + "  " + x,
        "subtitle 9 " + x + " " + x + "\r\n"},
-      {"subtitle without a message", "subtitle 9 0 0" + spaces, "subtitle 9\r\n"},
+      {"subtitle of four fields", "subtitle 9 0 0" + spaces, ""},
+      {"subtitle without a message", "subtitle 9 0 0 60 FF" + spaces, "subtitle 9 \r\n"},
       {"dropped", "SHA1 " + x, ""},
       {"renamed, trimmed", "GameName " + x + spaces, "romFilename " + x + "\r\n"},
       {"flag after blanks", "PAL True" + spaces, "palFlag 1\r\n"},

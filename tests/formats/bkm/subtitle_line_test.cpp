@@ -1,4 +1,4 @@
-#include "formats/bizhawk/subtitle_line.h"
+#include "formats/bkm/subtitle_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,16 @@
 
 #include "support/fm2_text.h"
 
-namespace reelwright::bizhawk {
+namespace reelwright::bkm {
 namespace {
 
-// The FM2 subtitle line for `line`, handed over whole, or in pieces that end at `cuts`.
+// The FM2 subtitle line for `line`, handed over whole, or in pieces that end at `cuts`; "none"
+// when no line is written.
 std::string converted(const std::string& line, const std::vector<std::size_t>& cuts = {}) {
-  return testing::fm2Text([&](fm2::Fm2Writer& output) {
+  bool written = false;
+  const std::string text = testing::fm2Text([&](fm2::Fm2Writer& output) {
     if (cuts.empty()) {
-      convertSubtitleLine(line, output);
+      written = convertSubtitleLine(line, output);
       return;
     }
     SubtitleProgress progress;
@@ -24,7 +26,10 @@ std::string converted(const std::string& line, const std::vector<std::size_t>& c
       from = cut;
     }
     convertSubtitlePiece(std::string_view(line).substr(from), progress, output);
+    written = finishSubtitle(progress, output);
   });
+  EXPECT_EQ(written, !text.empty());
+  return written ? text : "none";
 }
 
 TEST(ConvertSubtitleLine, KeepsFrameAndMessage) {
@@ -37,12 +42,16 @@ TEST(ConvertSubtitleLine, KeepsFrameAndMessage) {
       {"subtitle 120 10 20 300 FFFFFFFF Hello   world", "subtitle 120 Hello world"},
       {"subtitle  120 \t 10   20 300 FFFFFFFF   Hello \t world  ", "subtitle 120 Hello world"},
       {"subtitle 120 10 20 300 FFFFFFFF Hi\r", "subtitle 120 Hi"},
-      {"subtitle 120", "subtitle"},
-      {"subtitle 120 ", "subtitle 120"},
-      {"subtitle 120 10 20 300", "subtitle 120"},
-      {"subtitle 120 10 20 300 FFFFFFFF", "subtitle 120"},
+      // Fewer than six fields: no line, which FCEUX would read past its subtitles for.
+      {"subtitle 120", "none"},
+      {"subtitle 120 ", "none"},
+      {"subtitle 120 10 20 300", "none"},
+      {"subtitle 120 10 20 300 ", "none"},
+      {"sub", "none"},
+      // Six fields and no message: the space after the frame all the same.
+      {"subtitle 120 10 20 300 FFFFFFFF", "subtitle 120 "},
       {"subtitle 120 10 20 300 FFFFFFFF ", "subtitle 120 "},
-      {"sub", "subtitle"},
+      {"subtitle 120 10 20 300 F\t\t", "subtitle 120 "},
       {"Subway 1 2 3 4 5 six seven", "subtitle 1 six seven"},
   };
   for (const Case& c : cases) {
@@ -94,4 +103,4 @@ TEST(ConvertSubtitleLine, BlanksAcrossEveryBlockBoundary) {
 }
 
 }  // namespace
-}  // namespace reelwright::bizhawk
+}  // namespace reelwright::bkm

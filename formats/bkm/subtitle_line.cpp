@@ -1,4 +1,4 @@
-#include "formats/bizhawk/subtitle_line.h"
+#include "formats/bkm/subtitle_line.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,15 +6,17 @@
 #include "fm2/fm2_writer.h"
 #include "formats/bizhawk/field_masks.h"
 
-namespace reelwright::bizhawk {
+namespace reelwright::bkm {
 namespace {
 
-using masks::kBlankBlock;
+using bizhawk::masks::kBlankBlock;
+namespace masks = bizhawk::masks;
 
 // Bytes of the line normalised at a time, on the stack.
 constexpr std::size_t kNormalizedChunk = 4096;
 
 constexpr int kFrameField = 2;
+constexpr int kLastField = 6;  // the colour: a line that has it is a subtitle
 constexpr int kMessageField = 7;
 
 // Copies `line` to `out` with every tab, LF and CR turned into a space and every run of spaces
@@ -65,15 +67,17 @@ std::size_t normalizeBlanks(std::string_view line, char* const out, bool& lastWa
 // the message begins.
 void takeNormalized(std::string_view text, SubtitleProgress& progress, fm2::Fm2Writer& output) {
   while (progress.field < kMessageField && !text.empty()) {
+    if (progress.field == kLastField && !progress.begun) {
+      progress.begun = true;
+      output.write(fm2::kSubtitleKeyword);
+      output.write(" ");
+      output.write(progress.frame);
+    }
     const std::size_t separator = text.find(' ');
     if (progress.field == kFrameField) progress.frame.append(text.substr(0, separator));
     if (separator == std::string_view::npos) return;
     text.remove_prefix(separator + 1);
     // Fields 3 to 6 (BizHawk's position, duration and colour) have no place in FM2.
-    if (progress.field == kFrameField) {
-      output.write(" ");
-      output.write(progress.frame);
-    }
     if (++progress.field == kMessageField) output.write(" ");
   }
   if (text.empty()) return;
@@ -88,8 +92,6 @@ void takeNormalized(std::string_view text, SubtitleProgress& progress, fm2::Fm2W
 
 void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress,
                           fm2::Fm2Writer& output) {
-  if (!progress.begun) output.write(fm2::kSubtitleKeyword);
-  progress.begun = true;
   char normalized[kNormalizedChunk];
   while (!piece.empty()) {
     const std::string_view chunk = piece.substr(0, kNormalizedChunk);
@@ -99,9 +101,17 @@ void convertSubtitlePiece(std::string_view piece, SubtitleProgress& progress,
   }
 }
 
-void convertSubtitleLine(std::string_view line, fm2::Fm2Writer& output) {
-  SubtitleProgress progress;
-  convertSubtitlePiece(line, progress, output);
+bool finishSubtitle(SubtitleProgress& progress, fm2::Fm2Writer& output) {
+  if (!progress.begun) return false;
+  // The message's space, written even when nothing follows the sixth field.
+  if (progress.field < kMessageField) output.write(" ");
+  return true;
 }
 
-}  // namespace reelwright::bizhawk
+bool convertSubtitleLine(std::string_view line, fm2::Fm2Writer& output) {
+  SubtitleProgress progress;
+  convertSubtitlePiece(line, progress, output);
+  return finishSubtitle(progress, output);
+}
+
+}  // namespace reelwright::bkm
