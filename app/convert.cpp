@@ -34,7 +34,7 @@ class FileOutput final : public front::Output {
 }  // namespace
 
 void convertFiles(const std::string& inputPath, const std::string& outputPath,
-                  const std::vector<front::Rom>& roms, Converted& converted) {
+                  std::vector<front::Rom>& roms, Converted& converted) {
   // The system's files on both sides, read and written as bytes: the translation splits lines
   // itself and writes CR LF itself, so the result is the same on every platform. A folder is
   // left unopened: some systems open it as a file that fails at the first read, but it is an

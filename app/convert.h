@@ -15,6 +15,6 @@ namespace reelwright::app {
 // output is created even when the movie can't be opened, as it always has been. The outcome is
 // put in `converted`.
 void convertFiles(const std::string& inputPath, const std::string& outputPath,
-                  const std::vector<front::Rom>& roms, front::Converted& converted);
+                  std::vector<front::Rom>& roms, front::Converted& converted);
 
 }  // namespace reelwright::app

@@ -1,5 +1,6 @@
 #include "app/roms.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -16,8 +17,10 @@ namespace {
 constexpr std::string_view kRomOption = "--rom";
 constexpr std::string_view kRomOptionWithPath = "--rom=";
 
-// Whether `path` names a regular file that holds a ROM.
+// Whether `path` names a ROM: a file named as an NES ROM image, readable or not, or a regular
+// file that holds one.
 bool namesRomFile(const std::string& path) {
+  if (rom::namedAsRomImage(path)) return true;
   // A movie dropped with others is named as one: it is not opened here.
   if (front::namedAsArchiveMovie(path)) return false;
   const std::filesystem::path file = pathFromText(path);
@@ -33,15 +36,21 @@ bool namesRomFile(const std::string& path) {
 RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
   RunArguments run;
   run.positional.push_back(argumentCount > 0 ? arguments[0] : "");
+  // The leading "--rom" options, each a ROM.
   int first = 1;
-  const std::string_view option = argumentCount > 1 ? arguments[1] : "";
-  if (option == kRomOption) {
-    run.roms.emplace_back(argumentCount > 2 ? arguments[2] : "");
-    first = 3;
-  } else if (option.starts_with(kRomOptionWithPath)) {
-    run.roms.emplace_back(option.substr(kRomOptionWithPath.size()));
-    first = 2;
+  for (;;) {
+    const std::string_view option = first < argumentCount ? arguments[first] : "";
+    if (option == kRomOption) {
+      run.roms.emplace_back(first + 1 < argumentCount ? arguments[first + 1] : "");
+      first += 2;
+    } else if (option.starts_with(kRomOptionWithPath)) {
+      run.roms.emplace_back(option.substr(kRomOptionWithPath.size()));
+      first += 1;
+    } else {
+      break;
+    }
   }
+  first = std::min(first, argumentCount);
   const bool dropped = argumentCount - first >= 2;
   for (int i = first; i < argumentCount; ++i) {
     if (dropped && namesRomFile(arguments[i])) {
@@ -56,18 +65,26 @@ RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
 std::optional<front::FileOutcome> readRoms(const std::vector<std::string>& paths,
                                            std::vector<front::Rom>& roms) {
   for (const std::string& path : paths) {
-    std::optional<io::SystemInputFile> file;
+    // Only a regular file is opened: a folder can't be, and a named pipe would wait for a
+    // writer for ever.
     std::error_code error;
-    // A folder is a ROM that can't be opened, on every system.
-    if (!std::filesystem::is_directory(pathFromText(path), error)) file.emplace(pathFromText(path));
-    front::Rom rom{.path = path, .hashes = {}};
+    const bool regular = std::filesystem::is_regular_file(pathFromText(path), error);
+    std::optional<io::SystemInputFile> file;
+    if (regular) file.emplace(pathFromText(path));
+    // FCEUX's checksum alone: the digests a movie may name it by are read when one does.
+    front::Rom rom{
+        .path = path, .hashes = {}, .readDigests = [path](unsigned kinds, rom::RomHashes& hashes) {
+          io::SystemInputFile again(pathFromText(path));
+          return again.opened() ? rom::readMoreDigests(again, hashes, kinds)
+                                : rom::RomError::readFailed;
+        }};
     const rom::RomError read =
-        file && file->opened() ? rom::readRomFile(*file, rom.hashes) : rom::RomError::readFailed;
+        file && file->opened() ? rom::readRomFile(*file, rom.hashes, 0) : rom::RomError::readFailed;
     if (read != rom::RomError::none) {
       echoRomPath(path);
       return front::romRefused(read);
     }
-    roms.push_back(std::move(rom));
+    front::addRom(roms, std::move(rom));
   }
   return std::nullopt;
 }

@@ -65,7 +65,7 @@ std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
 
 // Refuses an output that would destroy a file, or converts the movie.
 void convertGuarded(const std::string& inputPath, const std::string& outputPath,
-                    const std::vector<Rom>& roms, Converted& converted) {
+                    std::vector<Rom>& roms, Converted& converted) {
   converted.file = namesSameFile(inputPath, outputPath) ? FileOutcome::outputIsInput
                                                         : checkExistingOutput(outputPath);
   if (converted.file) return;
@@ -138,15 +138,20 @@ bool convertEveryMovie(int argumentCount, const char* const* arguments,
   if (const auto refused = readRoms(romPaths, roms)) {
     Converted converted;
     converted.file = refused;
-    return printed(converted);
+    printed(converted);
+    front::printSummary(console(), 0, argumentCount - 1);
+    return false;
   }
   int written = 0;
   for (int movie = 1; movie < argumentCount; ++movie) {
     const char* const single[] = {arguments[0], arguments[movie]};
-    written += printed(front::converting([&](Converted& converted) {
+    const Converted converted = front::converting([&](Converted& outcome) {
       const std::string inputPath = obtainInputPath(2, single);
-      convertGuarded(inputPath, obtainOutputPath(2, single), roms, converted);
-    }));
+      convertGuarded(inputPath, obtainOutputPath(2, single), roms, outcome);
+    });
+    written += printed(converted);
+    // A message without a line end of its own ends its line before the next movie's.
+    if (!front::endsItsLine(converted)) io::writeText(console(), "\n");
   }
   front::printSummary(console(), written, argumentCount - 1);
   return written == argumentCount - 1;

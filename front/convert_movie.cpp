@@ -7,6 +7,8 @@
 #include "formats/bkm/bkm_format.h"
 #include "formats/movie_format.h"
 #include "front/messages.h"
+#include "rom/rom_file.h"
+#include "rom/rom_image.h"
 
 namespace reelwright::front {
 namespace {
@@ -42,7 +44,7 @@ class WarningPrinter {
 };
 
 // Tells which of `roms` the movie is played with, and has the FM2 carry its checksum.
-formats::Refusal useRom(const std::vector<Rom>& roms, const Report& report,
+formats::Refusal useRom(std::vector<Rom>& roms, const Report& report,
                         formats::PreparedMovie& movie) {
   if (roms.empty()) return std::nullopt;
   std::vector<std::string> hashes;
@@ -56,14 +58,43 @@ formats::Refusal useRom(const std::vector<Rom>& roms, const Report& report,
   return std::nullopt;
 }
 
+constexpr std::string_view kGzipSignature = "\x1F\x8B";
+
+// Whether the movie that begins with `start` is a ROM image given in its place: by its first
+// bytes, or for a gzip file (a regular one, which can be read again) by what it inflates to. The
+// file is left where it was. Sets `readFailed` when it can't be read again.
+bool isRomImageFile(const OpenedMovie& opened, std::string_view start, bool& readFailed) {
+  if (rom::isRomImage(start)) return true;
+  if (!start.starts_with(kGzipSignature) || !opened.regularFile) return false;
+  const bool isRom = opened.file.seek(0) && rom::isRomFile(opened.file);
+  readFailed = !opened.file.seek(start.size());
+  return isRom;
+}
+
+// Whether a movie refused as a zip archive without a movie's entries is a zipped ROM.
+bool isZippedRom(const OpenedMovie& opened, const formats::Refusal& refused) {
+  return refused && refused->outcome == Outcome::notAMovieArchive && opened.regularFile &&
+         opened.file.seek(0) && rom::isRomFile(opened.file);
+}
+
 }  // namespace
 
-void convertMovie(const OpenedMovie& opened, const std::vector<Rom>& roms, const Report& report,
+void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Report& report,
                   Output& output, const io::BlockShape& shape, Converted& converted) {
   // The format is known from the first bytes before the output is opened.
   char start[formats::kSignatureBytes] = {};
   const io::ReadResult got = opened.file.read(start, sizeof start);
   if (got.failed) {
+    converted.movie = {Outcome::readFailed};
+    return;
+  }
+  // A ROM image is never a movie, whatever its name.
+  bool readFailed = false;
+  if (isRomImageFile(opened, std::string_view(start, got.size), readFailed)) {
+    converted.file = FileOutcome::inputIsRom;
+    return;
+  }
+  if (readFailed) {
     converted.movie = {Outcome::readFailed};
     return;
   }
@@ -79,6 +110,10 @@ void convertMovie(const OpenedMovie& opened, const std::vector<Rom>& roms, const
   WarningPrinter warnings(report.console);
   const formats::WarningHandler warn = [&warnings](formats::Warning w) { warnings(w); };
   auto refused = (*format)->prepare(file, warn, movie);
+  if (isZippedRom(opened, refused)) {
+    converted.file = FileOutcome::inputIsRom;
+    return;
+  }
   if (!refused) refused = useRom(roms, report, *movie);
   warnings.release();
   if (refused) {

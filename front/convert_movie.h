@@ -47,12 +47,13 @@ struct Report {
 // Converts `movie` into `output`, reporting warnings to `report` as they are found:
 // a BK2 (a zip archive) when the movie begins with "PK", else a BKM, but a movie named ".bk2" or
 // ".tasproj" that is not a zip archive is refused. What the header, settings or LogKey refuse is
-// refused before the output is opened, as is a movie whose first bytes can't be read. With `roms`,
+// refused before the output is opened, as is a movie whose first bytes can't be read and an NES
+// ROM image (plain, gzipped or zipped) given as the movie (FileOutcome::inputIsRom). With `roms`,
 // the movie is played with the one chooseRom picks: its path is echoed and the FM2 carries its
 // checksum; a warning of the choice follows, then the warnings found while the movie was prepared.
 // The outcome is put in `converted`, whose outputOpened is set just before the output is opened, so
 // that it holds even when std::bad_alloc is thrown.
-void convertMovie(const OpenedMovie& movie, const std::vector<Rom>& roms, const Report& report,
+void convertMovie(const OpenedMovie& movie, std::vector<Rom>& roms, const Report& report,
                   Output& output, const io::BlockShape& shape, Converted& converted);
 
 // What `convert` made of one movie, given where to put it; memory that can't be had for a

@@ -28,7 +28,34 @@ FileOutcome romRefused(rom::RomError error) {
   return error == rom::RomError::notImage ? FileOutcome::notARom : FileOutcome::cantOpenRom;
 }
 
-RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes) {
+bool isKnownBy(Rom& rom, std::string_view hex) {
+  const unsigned kind = rom::digestKindOf(hex);
+  if ((rom.hashes.kinds & kind) != kind && rom.readDigests) {
+    rom::RomHashes more = rom.hashes;
+    if (rom.readDigests(kind, more) == rom::RomError::none) rom.hashes = std::move(more);
+  }
+  return rom::isKnownBy(rom.hashes, hex);
+}
+
+void addRom(std::vector<Rom>& roms, Rom rom) {
+  const auto wholeMd5 = [](Rom& of) -> std::optional<std::string> {
+    if ((of.hashes.kinds & rom::kMd5Digests) == 0 && of.readDigests) {
+      rom::RomHashes more = of.hashes;
+      if (of.readDigests(rom::kMd5Digests, more) != rom::RomError::none) return std::nullopt;
+      of.hashes = std::move(more);
+    }
+    if ((of.hashes.kinds & rom::kMd5Digests) == 0) return std::nullopt;
+    return of.hashes.imageMd5;
+  };
+  for (Rom& given : roms) {
+    if (given.hashes.fceuxMd5 != rom.hashes.fceuxMd5) continue;
+    const std::optional<std::string> first = wholeMd5(given), second = wholeMd5(rom);
+    if (first && first == second) return;
+  }
+  roms.push_back(std::move(rom));
+}
+
+RomChoice chooseRom(std::vector<Rom>& roms, const std::vector<std::string>& movieHashes) {
   // A hash that is not hex digits names no ROM (its own warning tells of it).
   std::vector<std::string_view> hashes;
   for (const std::string& hash : movieHashes) {
@@ -36,9 +63,9 @@ RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>
     const text::HexBytes bytes = text::hexToBytes(digits);
     if (bytes.error == text::HexError::none && !bytes.bytes.empty()) hashes.push_back(digits);
   }
-  const auto named = [&](const Rom& rom) {
+  const auto named = [&](Rom& rom) {
     return std::any_of(hashes.begin(), hashes.end(),
-                       [&](std::string_view hash) { return rom::isKnownBy(rom.hashes, hash); });
+                       [&](std::string_view hash) { return isKnownBy(rom, hash); });
   };
   if (roms.size() == 1) {
     const bool other = !hashes.empty() && !named(roms.front());

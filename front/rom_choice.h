@@ -1,6 +1,7 @@
 // The ROMs a movie may be played with, and which of them it is played with.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,24 @@
 
 namespace reelwright::front {
 
+// A ROM the movies may be played with: FCEUX's checksum is read when it is given, the digests a
+// movie may name it by only when a movie names one of their kind.
 struct Rom {
+  // Opens the ROM's file again for the digests of `kinds` (rom::readMoreDigests); a ROM that
+  // can't be read again is known by no digest not read yet.
+  using ReadDigests = std::function<rom::RomError(unsigned kinds, rom::RomHashes& hashes)>;
   std::string path;  // as the user named it: a path on the console, a file's name on the page
   rom::RomHashes hashes;
+  ReadDigests readDigests;
 };
+
+// Whether `rom` is known by `hex`, a digest's hex digits in either letter case, its digests of
+// that kind read first when they have not been. May throw std::bad_alloc.
+bool isKnownBy(Rom& rom, std::string_view hex);
+
+// Adds `rom` to `roms` unless one of them holds the same image (the same FCEUX checksum, and the
+// same MD5 of the whole image): a ROM given twice is one ROM. May throw std::bad_alloc.
+void addRom(std::vector<Rom>& roms, Rom rom);
 
 // The front end's outcome for a ROM file that rom::readRomFile refused: cantOpenRom when it
 // could not be read, notARom when it holds no NES ROM image.
@@ -39,6 +54,7 @@ struct RomChoice {
 // the one ROM given, whatever the movie names (warned when it names another); of several, the
 // first the movie names, none when it names none of them (warned) or names no ROM. A hash that
 // is not hex digits names none.
-RomChoice chooseRom(const std::vector<Rom>& roms, const std::vector<std::string>& movieHashes);
+// May throw std::bad_alloc.
+RomChoice chooseRom(std::vector<Rom>& roms, const std::vector<std::string>& movieHashes);
 
 }  // namespace reelwright::front

@@ -26,6 +26,16 @@ constexpr std::array<std::string_view, 6> kRomNames = {".nes", ".fds",  ".nsf",
                                                        ".unf", ".unif", ".nez"};
 constexpr std::string_view kMusicName = ".nsf";
 
+}  // namespace
+
+bool namedAsRomImage(std::string_view name) {
+  return !text::hasSuffixNoCase(name, kMusicName) &&
+         std::any_of(kRomNames.begin(), kRomNames.end(),
+                     [&](std::string_view rom) { return text::hasSuffixNoCase(name, rom); });
+}
+
+namespace {
+
 // The member of `archive` a ROM is loaded from, or null.
 const zip::ZipEntry* romMember(const zip::ZipArchive& archive) {
   for (const zip::ZipEntry& entry : archive.entries()) {
@@ -89,9 +99,9 @@ RomError withImage(io::InputFile& file, Use&& use) {
   }
   io::WholeWhenSmall access(file);
   zip::ZipArchive archive(access);
-  if (archive.error() == zip::ZipError::readFailed) return RomError::readFailed;
-  const zip::ZipEntry* member =
-      archive.error() == zip::ZipError::none ? romMember(archive) : nullptr;
+  // An archive that can't be read, or is damaged (its directory cut short), can't be opened.
+  if (archive.error() != zip::ZipError::none) return RomError::readFailed;
+  const zip::ZipEntry* member = romMember(archive);
   if (member == nullptr) return RomError::notImage;
   FileBytes bytes(file, packing, &archive, member);
   return use(bytes);
@@ -111,8 +121,12 @@ bool isRomFile(io::InputFile& file) {
          }) == RomError::none;
 }
 
-RomError readRomFile(io::InputFile& file, RomHashes& hashes) {
-  return withImage(file, [&](RomBytes& bytes) { return hashRomImage(bytes, hashes); });
+RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds) {
+  return withImage(file, [&](RomBytes& bytes) { return hashRomImage(bytes, hashes, kinds); });
+}
+
+RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds) {
+  return withImage(file, [&](RomBytes& bytes) { return addDigests(bytes, hashes, kinds); });
 }
 
 }  // namespace reelwright::rom

@@ -2,10 +2,16 @@
 // whose first member named as a ROM is one.
 #pragma once
 
+#include <string_view>
+
 #include "io/input_file.h"
 #include "rom/rom_image.h"
 
 namespace reelwright::rom {
+
+// Whether `name` ends, in any letter case, in a name both emulators load an NES ROM image from:
+// ".nes", ".fds", ".unf", ".unif" or ".nez".
+bool namedAsRomImage(std::string_view name);
 
 // Whether the file in `file` (a file that can seek) is a ROM file: its
 // first bytes are an NES ROM image's, or it is a gzip file whose inflated first bytes are, or a
@@ -14,10 +20,14 @@ namespace reelwright::rom {
 // an image. May throw std::bad_alloc.
 bool isRomFile(io::InputFile& file);
 
-// Computes the hashes of the ROM image the file in `file` holds. readFailed when the file, or
-// the compressed bytes of a gzip file or a zip member, can't be read back; notImage when it
-// holds no NES ROM image, or its zip archive holds no member named as one. May throw
-// std::bad_alloc.
-RomError readRomFile(io::InputFile& file, RomHashes& hashes);
+// Computes the hashes of the ROM image the file in `file` holds: FCEUX's MD5 and the digests of
+// `kinds`. readFailed when the file, or the compressed bytes of a gzip file or a zip member,
+// can't be read back, or its gzip or zip packing is damaged; notImage when it holds no NES ROM
+// image, or its zip archive holds no member named as one. May throw std::bad_alloc.
+RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds = kEveryDigest);
+
+// Adds to `hashes`, read from the same file before, the digests of `kinds` it lacks
+// (rom::addDigests). May throw std::bad_alloc.
+RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds);
 
 }  // namespace reelwright::rom

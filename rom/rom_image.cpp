@@ -66,29 +66,33 @@ class SpanDigest {
   Digest md5_{Algorithm::md5};
 };
 
-// The digests of the whole file, and of an iNES image's bytes after its header.
+// The digests of `kinds` of the whole file, and of an iNES image's bytes after its header.
 struct FileDigests {
-  explicit FileDigests(bool ines) {
-    if (ines) afterHeader.emplace(Digest(Algorithm::md5), Digest(Algorithm::sha1));
+  FileDigests(bool ines, unsigned kinds) : md5First((kinds & kMd5Digests) != 0) {
+    for (const Algorithm algorithm : {Algorithm::md5, Algorithm::sha1}) {
+      const unsigned kind = algorithm == Algorithm::md5 ? kMd5Digests : kSha1Digests;
+      if ((kinds & kind) == 0) continue;
+      whole.emplace_back(algorithm);
+      if (ines) afterHeader.emplace_back(algorithm);
+    }
   }
   void add(std::uint64_t offset, std::string_view bytes) {
-    md5.add(bytes);
-    sha1.add(bytes);
-    if (!afterHeader || offset + bytes.size() <= kHeaderBytes) return;
+    for (Digest& digest : whole) digest.add(bytes);
+    if (afterHeader.empty() || offset + bytes.size() <= kHeaderBytes) return;
     const auto skipped =
         static_cast<std::size_t>(offset < kHeaderBytes ? kHeaderBytes - offset : 0);
-    afterHeader->first.add(bytes.substr(skipped));
-    afterHeader->second.add(bytes.substr(skipped));
+    for (Digest& digest : afterHeader) digest.add(bytes.substr(skipped));
   }
-  void finish(std::vector<std::string>& digests) {
-    digests.push_back(md5.finish());
-    digests.push_back(sha1.finish());
-    if (afterHeader) digests.push_back(afterHeader->first.finish());
-    if (afterHeader) digests.push_back(afterHeader->second.finish());
+  void finish(RomHashes& hashes) {
+    for (Digest& digest : whole) {
+      hashes.digests.push_back(digest.finish());
+      if (md5First && &digest == &whole.front()) hashes.imageMd5 = hashes.digests.back();
+    }
+    for (Digest& digest : afterHeader) hashes.digests.push_back(digest.finish());
   }
-  Digest md5{Algorithm::md5};
-  Digest sha1{Algorithm::sha1};
-  std::optional<std::pair<Digest, Digest>> afterHeader;
+  bool md5First;  // the first of `whole` is the MD5
+  std::vector<Digest> whole;
+  std::vector<Digest> afterHeader;
 };
 
 // Everything read of the image on the way through it.
@@ -142,7 +146,7 @@ RomError readStart(RomBytes& bytes, std::string& start) {
 
 bool isRomImage(std::string_view start) { return imageKind(start) != ImageKind::notImage; }
 
-RomError hashRomImage(RomBytes& bytes, RomHashes& hashes) {
+RomError hashRomImage(RomBytes& bytes, RomHashes& hashes, unsigned kinds) {
   std::string start;
   if (const RomError error = readStart(bytes, start); error != RomError::none) return error;
   const ImageKind kind = imageKind(start);
@@ -153,7 +157,7 @@ RomError hashRomImage(RomBytes& bytes, RomHashes& hashes) {
   // The image's other spans are known only once it has been read through.
   std::optional<SpanDigest> spanDigest;
   if (spans) spanDigest.emplace(std::move(*spans));
-  FileDigests file(kind == ImageKind::ines);
+  FileDigests file(kind == ImageKind::ines, kinds);
   UnifChunks chunks;
   Reading reading{.file = &file,
                   .spans = spanDigest ? &*spanDigest : nullptr,
@@ -167,9 +171,29 @@ RomError hashRomImage(RomBytes& bytes, RomHashes& hashes) {
   }
   hashes.fceuxMd5 = spanDigest->finish();
   hashes.digests.clear();
-  file.finish(hashes.digests);
+  file.finish(hashes);
   hashes.digests.push_back(hashes.fceuxMd5);
+  hashes.kinds = kinds;
   return RomError::none;
+}
+
+RomError addDigests(RomBytes& bytes, RomHashes& hashes, unsigned kinds) {
+  kinds &= ~hashes.kinds;
+  if (kinds == 0) return RomError::none;
+  std::string start;
+  if (const RomError error = readStart(bytes, start); error != RomError::none) return error;
+  FileDigests file(imageKind(start) == ImageKind::ines, kinds);
+  Reading reading{.file = &file};
+  if (const RomError error = readOnce(bytes, reading); error != RomError::none) return error;
+  file.finish(hashes);
+  hashes.kinds |= kinds;
+  return RomError::none;
+}
+
+unsigned digestKindOf(std::string_view hex) {
+  if (hex.size() == 32) return kMd5Digests;
+  if (hex.size() == 40) return kSha1Digests;
+  return 0;
 }
 
 bool isKnownBy(const RomHashes& hashes, std::string_view hex) {

@@ -17,13 +17,27 @@ class RomBytes : public io::Source {
   virtual bool restart() = 0;
 };
 
+// The kinds of digests a movie may name its ROM by, each of the whole image and of an iNES image
+// without its 16-byte header: a set of them is their bits.
+enum DigestKind : unsigned {
+  kMd5Digests = 1,
+  kSha1Digests = 2,
+  kEveryDigest = kMd5Digests | kSha1Digests,
+};
+
 struct RomHashes {
   // The MD5 FCEUX computes of the image's PRG and CHR data (16 bytes): the FM2's romChecksum.
   std::string fceuxMd5;
-  // Every digest the image is known by, as bytes: the whole file's MD5 and SHA-1, the same of
-  // an iNES image without its 16-byte header, and FCEUX's MD5.
+  // Every digest computed that the image is known by, as bytes: those of `kinds`, and FCEUX's
+  // MD5.
   std::vector<std::string> digests;
+  std::string imageMd5;  // the MD5 of the whole image, once kMd5Digests are computed
+  unsigned kinds = 0;    // the DigestKinds computed
 };
+
+// The kind of digest that `hex` (hex digits) is by its length: 32 digits an MD5, 40 a SHA-1;
+// 0 for any other.
+unsigned digestKindOf(std::string_view hex);
 
 enum class RomError {
   none,
@@ -35,9 +49,14 @@ enum class RomError {
 // image: iNES or NES 2.0, UNIF, FDS with its header or without.
 bool isRomImage(std::string_view start);
 
-// Reads the image in `bytes` with bounded memory and computes its hashes: once, or for a UNIF
-// image or an FDS image without a header, twice. May throw std::bad_alloc.
-RomError hashRomImage(RomBytes& bytes, RomHashes& hashes);
+// Reads the image in `bytes` with bounded memory and computes its hashes: FCEUX's MD5 and the
+// digests of `kinds`. Reads the image once, or for a UNIF image or an FDS image without a header
+// twice. May throw std::bad_alloc.
+RomError hashRomImage(RomBytes& bytes, RomHashes& hashes, unsigned kinds = kEveryDigest);
+
+// Adds the digests of `kinds` that `hashes` lacks, reading the image in `bytes` once (FCEUX's
+// MD5 is not computed again). May throw std::bad_alloc.
+RomError addDigests(RomBytes& bytes, RomHashes& hashes, unsigned kinds);
 
 // Whether `hex`, the hex digits of a digest (in either letter case), is one of the image's.
 bool isKnownBy(const RomHashes& hashes, std::string_view hex);

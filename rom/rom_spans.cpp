@@ -111,13 +111,16 @@ void UnifChunks::takeHeader() {
       chunks_[(prg ? 0 : kNumbers) + static_cast<std::size_t>(number)] =
           Chunk{.offset = next_ + kChunkHeader, .size = size};
     }
+    romDataEnd_ = next_ + kChunkHeader + size;
   }
   next_ += kChunkHeader + size;
   headerHeld_ = 0;
 }
 
 std::optional<std::vector<Span>> UnifChunks::spans(std::uint64_t fileSize) const {
-  if (misnumbered_ || headerHeld_ != 0 || next_ > fileSize) return std::nullopt;
+  if (fileSize < kUnifHeader || misnumbered_ || headerHeld_ != 0 || romDataEnd_ > fileSize) {
+    return std::nullopt;
+  }
   std::vector<Span> spans;
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < chunks_.size(); ++i) {

@@ -45,8 +45,10 @@ class UnifChunks {
   // The image's bytes at `offset`, each piece following the one before.
   void add(std::uint64_t offset, std::string_view bytes);
   // At the end of an image of `fileSize` bytes: the spans of its PRG chunks and then its CHR
-  // chunks, each in number order, the last of each number; nothing when a chunk is cut short or
-  // misnumbered, or when they come to more than kLargestRomData.
+  // chunks, each in number order, the last of each number; nothing when a chunk's header or a
+  // PRG or CHR chunk is cut short, a chunk is misnumbered, or they come to more than
+  // kLargestRomData. A last chunk of another kind cut short is passed over, as FCEUX seeks past
+  // it.
   std::optional<std::vector<Span>> spans(std::uint64_t fileSize) const;
 
  private:
@@ -54,15 +56,17 @@ class UnifChunks {
     std::uint64_t offset = 0;  // of its data
     std::uint32_t size = 0;
   };
+  static constexpr std::size_t kUnifHeader = 32;  // the file's, before its first chunk
   static constexpr std::size_t kChunkHeader = 8;
   static constexpr std::size_t kNumbers = 16;
 
   void takeHeader();
 
-  std::uint64_t next_ = 32;  // where the next chunk begins
+  std::uint64_t next_ = kUnifHeader;  // where the next chunk begins
   std::array<char, kChunkHeader> header_{};
   std::size_t headerHeld_ = 0;
   bool misnumbered_ = false;
+  std::uint64_t romDataEnd_ = 0;  // where the last PRG or CHR chunk's data ends
   std::array<std::optional<Chunk>, 2 * kNumbers> chunks_{};  // PRG0...PRG15, CHR0...CHR15
 };
 

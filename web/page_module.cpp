@@ -89,14 +89,19 @@ EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(int file, const char* name) {
 EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(int file, const char* name) {
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
     web::BrowserFile opened(file);
-    front::Rom rom{.path = name, .hashes = {}};
-    const rom::RomError read = rom::readRomFile(opened, rom.hashes);
+    // FCEUX's checksum alone: the digests a movie may name it by are read when one does.
+    front::Rom rom{
+        .path = name, .hashes = {}, .readDigests = [file](unsigned kinds, rom::RomHashes& hashes) {
+          web::BrowserFile again(file);
+          return rom::readMoreDigests(again, hashes, kinds);
+        }};
+    const rom::RomError read = rom::readRomFile(opened, rom.hashes, 0);
     if (read != rom::RomError::none) {
       web::echo(front::kRomFileLabel, name);
       outcome.file = front::romRefused(read);
       return;
     }
-    web::roms.push_back(std::move(rom));
+    front::addRom(web::roms, std::move(rom));
   });
   if (converted.written()) return 1;
   front::printMessage(web::console, converted);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "io/byte_stream.h"
@@ -10,9 +11,11 @@
 
 namespace reelwright::zip {
 
-// Inflates the first gzip member of `compressed`, checking its CRC-32 and size. A read fails
-// when the compressed bytes can't be read, are not a gzip stream, are broken or end early
-// (damaged() then tells the last three apart from a failed read).
+// Inflates the gzip members of `compressed` one after another, checking each one's CRC-32 and
+// size, as zlib's gzread reads a file made of several (`cat a.gz b.gz`); bytes after a member
+// that do not begin another are ignored, as gzread ignores them. A read fails when the
+// compressed bytes can't be read, are not a gzip stream, are broken or end early (damaged()
+// then tells the last three apart from a failed read).
 class GzipSource final : public io::Source {
  public:
   // Inflates with `engine`; a gzipped ROM is small, so zlib's unless the environment chooses.
@@ -23,8 +26,12 @@ class GzipSource final : public io::Source {
   bool damaged() const { return damaged_; }
 
  private:
+  bool readMore();
+  bool nextMember();
+
   io::Source& compressed_;
-  Inflater inflater_;
+  Engine engine_;
+  std::optional<Inflater> inflater_;
   std::unique_ptr<char[]> input_;
   std::span<const char> pending_;  // compressed bytes read and not inflated yet
   bool inputEnded_ = false;

@@ -46,6 +46,11 @@ class ManyMovies(support.Folder):
              each("snes.bkm", PLATFORM_REJECTED) + each("a.bkm", SUCCESS)
              + "Converted 1 of 2 movies.\n",
              {"snes.bkm.fm2": fixture("snes.fm2"), "a.bkm.fm2": fixture("typical.fm2")}, 1),
+            ("a savestate movie among them: its message ends its line",
+             {"save.bkm": fixture("savestate.bkm"), "a.bkm": typical}, ["save.bkm", "a.bkm"],
+             each("save.bkm", SAVESTATE_REJECTED + "\n") + each("a.bkm", SUCCESS)
+             + "Converted 1 of 2 movies.\n",
+             {"save.bkm.fm2": fixture("savestate.fm2"), "a.bkm.fm2": fixture("typical.fm2")}, 1),
             ("an output that is not an FM2", {"a.bkm": typical, "b.bkm": fourscore,
                                               "a.bkm.fm2": rom},
              ["a.bkm", "b.bkm"],

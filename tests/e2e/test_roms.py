@@ -83,6 +83,18 @@ def zipped(name, data):
     return out.getvalue()
 
 
+def bkm_naming_by_sha1(rom, md5_hex=None):
+    """The typical BKM fixture naming its ROM by the SHA1 of `rom` (as BizHawk writes it), and
+    by an MD5 line after it when `md5_hex` is given."""
+    lines = [line for line in fixture("typical.bkm").split(b"\r\n")
+             if not line.startswith((b"SHA1", b"MD5"))]
+    lines.insert(1, b"SHA1 " + hashlib.sha1(rom).hexdigest().upper().encode())
+    if md5_hex is not None:
+        lines.insert(2, b"MD5 " + md5_hex.encode())
+    return b"\r\n".join(lines)
+
+
+INPUT_IS_ROM = "Error: The input file is an NES ROM image, not a movie.\n"
 BKM_FM2 = fixture("typical.fm2")
 BKM_MATCHED = bkm_naming(GAME_MD5.hex())
 BK2_BY_SHA1 = bk2_naming("SHA1 " + hashlib.sha1(GAME).hexdigest().upper())
@@ -179,6 +191,40 @@ class Roms(support.Folder):
              {"a.bkm": bkm_naming(None), "game.nes": GAME, "other.nes": OTHER},
              ["a.bkm", "game.nes", "other.nes"], converted("a.bkm", "a.bkm.fm2"),
              {"a.bkm.fm2": BKM_FM2}, 0),
+            ("a BKM naming its ROM by its SHA1 line, of two ROMs",
+             {"run.bkm": bkm_naming_by_sha1(GAME), "other.nes": OTHER, "game.nes": GAME},
+             ["run.bkm", "other.nes", "game.nes"], converted("run.bkm", "run.bkm.fm2", "game.nes"),
+             {"run.bkm.fm2": bkm_fm2_with(BKM_FM2, GAME_MD5)}, 0),
+            ("a BKM's SHA1 naming another ROM than the one given",
+             {"run.bkm": bkm_naming_by_sha1(GAME), "other.nes": OTHER},
+             ["--rom", "other.nes", "run.bkm"],
+             converted("run.bkm", "run.bkm.fm2", "other.nes", NOT_THE_MOVIES),
+             {"run.bkm.fm2": bkm_fm2_with(BKM_FM2, OTHER_MD5)}, 0),
+            ("a BKM's SHA1 and MD5 lines, the MD5 naming the ROM given",
+             {"run.bkm": bkm_naming_by_sha1(OTHER, GAME_MD5.hex()), "game.nes": GAME,
+              "third.nes": ines_rom(3)[0]},
+             ["run.bkm", "third.nes", "game.nes"], converted("run.bkm", "run.bkm.fm2", "game.nes"),
+             {"run.bkm.fm2": bkm_fm2_with(BKM_FM2, GAME_MD5)}, 0),
+            ("the same ROM given twice is one ROM", {"none.bk2": bk2_naming(), "game.nes": GAME,
+                                                     "copy.nes": GAME},
+             ["none.bk2", "game.nes", "copy.nes"], converted("none.bk2", "none.bk2.fm2", "game.nes"),
+             {"none.bk2.fm2": bk2_fm2(bk2_naming(), GAME_MD5)}, 0),
+            ("the same ROM plain and gzipped, another named: the one ROM's warning",
+             {"run.bkm": BKM_MATCHED, "other.nes": OTHER, "other.nes.gz": gzip.compress(OTHER)},
+             ["run.bkm", "other.nes", "other.nes.gz"],
+             converted("run.bkm", "run.bkm.fm2", "other.nes", NOT_THE_MOVIES),
+             {"run.bkm.fm2": bkm_fm2_with(BKM_FM2, OTHER_MD5)}, 0),
+            ("--rom given twice: each a ROM", {"other.nes": OTHER, "game.nes": GAME,
+                                               "run.bk2": BK2_BY_SHA1},
+             ["--rom", "other.nes", "--rom=game.nes", "--rom", "other.nes", "run.bk2"],
+             converted("run.bk2", "run.bk2.fm2", "game.nes"),
+             {"run.bk2.fm2": bk2_fm2(BK2_BY_SHA1, GAME_MD5), "--rom.fm2": None}, 0),
+            ("a gzip of two members, read through both as FCEUX reads it",
+             {"game.nes.gz": gzip.compress(GAME[:1000]) + gzip.compress(GAME[1000:]),
+              "run.bkm": BKM_MATCHED},
+             ["--rom", "game.nes.gz", "run.bkm"],
+             converted("run.bkm", "run.bkm.fm2", "game.nes.gz"),
+             {"run.bkm.fm2": bkm_fm2_with(BKM_FM2, GAME_MD5)}, 0),
             ("a BKM's bad MD5 still warned, its line not written",
              {"game.nes": GAME, "bad.bkm": fixture("bad-md5.bkm")},
              ["--rom", "game.nes", "bad.bkm"],
@@ -200,6 +246,8 @@ class Roms(support.Folder):
             ("a UNIF misnumbered", "bad.unf", unif, NOT_A_ROM),
             ("a zip holding no ROM", "set.zip", zipped("notes.txt", b"text"), NOT_A_ROM),
             ("a BK2 given as a ROM", "run.bk2", BK2_BY_SHA1, NOT_A_ROM),
+            ("a zip cut short in its directory", "set.zip", zipped("game.nes", GAME)[:-30],
+             CANT_OPEN_ROM),
         ]
         for name, rom, data, message in cases:
             with self.subTest(name):
@@ -211,9 +259,13 @@ class Roms(support.Folder):
                         f.write(data)
                 with open(os.path.join(folder, "a.bkm"), "wb") as f:
                     f.write(BKM_MATCHED)
-                for arguments in (["--rom", rom, "a.bkm"], ["--rom=" + rom, "a.bkm", "a.bkm"]):
+                # Of several movies, the summary says that none was converted.
+                for arguments, summary in ((["--rom", rom, "a.bkm"], ""),
+                                           (["--rom=" + rom, "a.bkm", "a.bkm"],
+                                            "Converted 0 of 2 movies.\n")):
                     run = run_tool(folder, arguments)
-                    self.assertEqual(run.console, BANNER + "ROM file: %s\n%s" % (rom, message))
+                    self.assertEqual(run.console,
+                                     BANNER + "ROM file: %s\n%s" % (rom, message) + summary)
                     self.assertEqual(run.status, 1)
                     self.assertFalse(os.path.exists(os.path.join(folder, "a.bkm.fm2")))
 
@@ -221,11 +273,53 @@ class Roms(support.Folder):
         self.put("short.nes", b"NES\x1a\x02\x01")
         self.put("a.bkm", BKM_MATCHED)
         self.put("b.bkm", BKM_MATCHED)
-        for arguments in (["a.bkm", "short.nes"], ["a.bkm", "b.bkm", "short.nes"]):
+        for arguments, summary in ((["a.bkm", "short.nes"], ""),
+                                   (["a.bkm", "b.bkm", "short.nes"], "Converted 0 of 2 movies.\n")):
             run = run_tool(self.folder, arguments)
-            self.assertEqual(run.console, BANNER + "ROM file: short.nes\n" + NOT_A_ROM)
+            self.assertEqual(run.console, BANNER + "ROM file: short.nes\n" + NOT_A_ROM + summary)
             self.assertEqual(run.status, 1)
             self.assertFalse(os.path.exists(self.path("a.bkm.fm2")))
+
+    def test_a_rom_given_as_the_movie(self):
+        # A file the program tells is a ROM image is never converted as a movie, whatever its
+        # name: nothing is written.
+        rows = [
+            ("a ROM alone", {"game.nes": GAME}, ["game.nes"],
+             "Input file: game.nes\nOutput file: game.nes.fm2\n" + INPUT_IS_ROM,
+             {"game.nes.fm2": None}, 1),
+            ("a gzipped ROM named as a movie", {"game.bkm": gzip.compress(GAME)}, ["game.bkm"],
+             "Input file: game.bkm\nOutput file: game.bkm.fm2\n" + INPUT_IS_ROM,
+             {"game.bkm.fm2": None}, 1),
+            ("a zipped ROM named as a BK2", {"set.bk2": zipped("game.nes", GAME)}, ["set.bk2"],
+             "Input file: set.bk2\nOutput file: set.bk2.fm2\n" + INPUT_IS_ROM,
+             {"set.bk2.fm2": None}, 1),
+            ("--rom and a ROM as the movie", {"game.nes": GAME, "other.nes": OTHER},
+             ["--rom", "game.nes", "other.nes"],
+             "Input file: other.nes\nOutput file: other.nes.fm2\n" + INPUT_IS_ROM,
+             {"other.nes.fm2": None}, 1),
+        ]
+        self.run_rows(rows)
+
+    def test_a_dropped_file_named_as_a_rom_is_a_rom(self):
+        # Named .nes, .fds, .unf, .unif or .nez, it is a ROM even when it can't be read: never
+        # taken for the output.
+        self.put("a.bkm", BKM_MATCHED)
+        for name in ("gone.nes", "GONE.FDS", "gone.unif"):
+            with self.subTest(name):
+                run = run_tool(self.folder, ["a.bkm", name])
+                self.assertEqual(run.console, BANNER + "ROM file: %s\n" % name + CANT_OPEN_ROM)
+                self.assertEqual(run.status, 1)
+                self.assertFalse(os.path.exists(self.path(name)))
+                self.assertFalse(os.path.exists(self.path("a.bkm.fm2")))
+
+    @posix_only
+    def test_a_named_pipe_as_the_rom(self):
+        # Only a regular file is opened as a ROM: a named pipe nothing writes to is refused at once.
+        os.mkfifo(self.path("game.nes"))
+        self.put("a.bkm", BKM_MATCHED)
+        run = run_tool(self.folder, ["--rom", "game.nes", "a.bkm"])
+        self.assertEqual(run.console, BANNER + "ROM file: game.nes\n" + CANT_OPEN_ROM)
+        self.assertEqual(run.status, 1)
 
     def test_the_rom_alone_asks_for_the_paths(self):
         self.put("game.nes", GAME)

@@ -37,6 +37,24 @@ TEST(RomFile, PackedAsTheEmulatorsLoadIt) {
             plain);
 }
 
+// A gzip file of several members (what `cat a.gz b.gz` makes) is read through all of them, as
+// zlib's gzread reads it for FCEUX; bytes after the last that begin no member are ignored.
+TEST(RomFile, EveryMemberOfAGzipFile) {
+  const std::string plain = fceuxMd5Of(image());
+  const std::string rom = image();
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{16}, std::size_t{5000}}) {
+    SCOPED_TRACE(cut);
+    const std::string members = testing::deflated(rom.substr(0, cut), MAX_WBITS + 16) +
+                                testing::deflated(rom.substr(cut), MAX_WBITS + 16);
+    EXPECT_EQ(fceuxMd5Of(members), plain);
+    EXPECT_EQ(fceuxMd5Of(members + "trailing bytes"), plain);
+  }
+  const std::string three = testing::deflated(rom.substr(0, 10), MAX_WBITS + 16) +
+                            testing::deflated("", MAX_WBITS + 16) +
+                            testing::deflated(rom.substr(10), MAX_WBITS + 16);
+  EXPECT_EQ(fceuxMd5Of(three), plain);
+}
+
 TEST(RomFile, WhichFilesAreRoms) {
   const struct {
     std::string name, file;
@@ -56,6 +74,13 @@ TEST(RomFile, WhichFilesAreRoms) {
       {"gzip of a text", testing::deflated("some text here, long enough", MAX_WBITS + 16), false,
        RomError::notImage},
       {"gzip cut short", testing::deflated(image(), MAX_WBITS + 16).substr(0, 200), true,
+       RomError::readFailed},
+      {"gzip of two members, the second cut short",
+       testing::deflated(image().substr(0, 100), MAX_WBITS + 16) +
+           testing::deflated(image().substr(100), MAX_WBITS + 16).substr(0, 100),
+       true, RomError::readFailed},
+      {"zip cut short in its directory",
+       testing::zipArchive({{"game.nes", image()}}).substr(0, image().size() + 60), false,
        RomError::readFailed},
       {"zip member damaged",
        [] {

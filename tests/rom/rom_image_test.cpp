@@ -126,6 +126,9 @@ TEST(RomImage, FceuxChecksum) {
        unifHeader() + chunk("READ", data(64 * kKiB - 32 - 8 - 3, 13)) + chunk("CHR0", unifChr) +
            chunk("PRG1", unifPrg1) + chunk("PRG0", data(1000, 12)) + chunk("PRG0", unifPrg0),
        unifPrg0 + ff(2048 - 700) + unifPrg1 + ff(4096 - 3000) + unifChr + ff(8192 - 5000)},
+      {"UNIF whose last chunk, after its ROM data, is cut short: passed over as FCEUX seeks",
+       unifHeader() + chunk("PRG0", unifPrg0) + "DINF" + le32(204) + data(50, 3),
+       unifPrg0 + ff(2048 - 700)},
       {"FDS with its header, one side of two", "FDS\x1A\x01" + zeros(11) + twoSides,
        twoSides.substr(0, kSide)},
       {"FDS with its header, two sides", "FDS\x1A\x02" + zeros(11) + twoSides, twoSides},
@@ -167,6 +170,37 @@ TEST(RomImage, KnownByTheDigestsOfTheFileWithAndWithoutItsHeader) {
   EXPECT_FALSE(isKnownBy(hashes, "00112233445566778899aabbccddeeff"));
   EXPECT_FALSE(isKnownBy(hashes, ""));
   EXPECT_FALSE(isKnownBy(hashes, "not hex"));
+}
+
+// Only the digests asked for are computed, FCEUX's MD5 always; the others are added later, with
+// one more read of the image and FCEUX's MD5 not computed again.
+TEST(RomImage, DigestsOfTheKindsAskedFor) {
+  const std::string body = data(40 * kKiB, 5), image = ines({2, 1}) + body;
+  StringBytes bytes(image);
+  RomHashes hashes;
+  ASSERT_EQ(hashRomImage(bytes, hashes, 0), RomError::none);
+  EXPECT_EQ(hashes.digests, std::vector<std::string>{hashes.fceuxMd5});
+  const std::string sha1 = digestOf(Algorithm::sha1, image);
+  const auto hex = [](const std::string& digest) {
+    std::string text;
+    for (const char c : digest) {
+      text += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+      text += "0123456789abcdef"[c & 15];
+    }
+    return text;
+  };
+  EXPECT_EQ(digestKindOf(hex(sha1)), kSha1Digests);
+  EXPECT_FALSE(isKnownBy(hashes, hex(sha1)));
+  const int restarts = bytes.restarts;
+  ASSERT_EQ(addDigests(bytes, hashes, kSha1Digests), RomError::none);
+  EXPECT_EQ(bytes.restarts, restarts + 2);  // the first bytes, then the image once
+  EXPECT_TRUE(isKnownBy(hashes, hex(sha1)));
+  EXPECT_TRUE(isKnownBy(hashes, hex(digestOf(Algorithm::sha1, body))));
+  EXPECT_FALSE(isKnownBy(hashes, hex(digestOf(Algorithm::md5, image))));
+  ASSERT_EQ(addDigests(bytes, hashes, kEveryDigest), RomError::none);
+  EXPECT_TRUE(isKnownBy(hashes, hex(digestOf(Algorithm::md5, image))));
+  EXPECT_EQ(hashes.imageMd5, digestOf(Algorithm::md5, image));
+  EXPECT_EQ(hashes.digests.size(), 5u);
 }
 
 TEST(RomImage, RefusesWhatFceuxWouldNotLoad) {
