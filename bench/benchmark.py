@@ -3,11 +3,12 @@
 
 Builds Release into build-bench/, generates synthetic movies (frame lines with two gamepad
 fields, and with four as BizHawk writes them, the last two empty), then:
-  1. times `reelwright in.bkm out.fm2 </dev/null`, the I/O floor in its two forms
+  1. times `reelwright in.bkm out.fm2`, the I/O floor in its two forms
      (bench/io_floor.cpp: the same reads and writes through read(2) and write(2) into
      page-aligned blocks, as many bytes written, a memcpy in place of converting; in one thread,
      and overlapped with a thread writing behind, as the converter's) and `cp in.bkm copy.bkm`,
-     once each per hyperfine call in rotating order, and prints the medians of wall, user and
+     each process timed with no shell in between (hyperfine -N), once each per round in
+     rotating order, and prints the medians of wall, user and
      system time and the medians of the per-round ratios; then the largest movies on two cores
      (`taskset -c 0,1`) against the one-thread floor there, and against the converter on one
      core, where it runs without threads: what its thread costs in processor time and saves in
@@ -37,11 +38,13 @@ import json
 import os
 import platform
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -73,22 +76,72 @@ def build(build_dir):
     sh(["cmake", "--build", build_dir], stdout=subprocess.DEVNULL)
 
 
-def hyperfine_runs(commands, work, runs=1, prepare=None):
-    """(wall, user, system) times in seconds of each run of each command, in order, from one
-    hyperfine call. hyperfine reports user and system time as means, so for more than one run
-    they are each run's share of the mean."""
+# The files a run may leave, removed before every run (and written back first), so that none
+# pays for another's write-back.
+OUTPUTS = "out.fm2 floor.fm2 overlapped.fm2 copy.fm2 copy.bkm log.txt"
+
+
+def ratio(a, b):
+    """a / b, or None when b is 0: a run too short for the clock to tell."""
+    return a / b if b > 0 else None
+
+
+def median_ratio(pairs):
+    """The median of the ratios of the pairs (a, b) whose b is not 0."""
+    ratios = [r for r in (ratio(a, b) for a, b in pairs) if r is not None]
+    return statistics.median(ratios) if ratios else float("nan")
+
+
+def prepare_script(work, extra=""):
+    """A script removing the outputs (and `extra`) and syncing, which hyperfine runs before each
+    timed run; it is not timed, so a shell may run it."""
+    path = os.path.join(work, "prepare.sh")
+    with open(path, "w") as f:
+        f.write("rm -f %s %s\nsync\n" % (OUTPUTS, extra))
+    return path
+
+
+def hyperfine_runs(commands, work, runs=1, prepare=None, output=None):
+    """(wall, user, system) times in seconds of each run of each command (an argument list, run
+    as one process with no shell in between: hyperfine -N), in order, from one hyperfine call,
+    standard input /dev/null and standard output `output` (a file; /dev/null by default).
+    hyperfine reports user and system time as means, so for more than one run they are each
+    run's share of the mean."""
     report = os.path.join(work, "hyperfine.json")
-    command = ["hyperfine", "--runs", str(runs), "--style", "none", "--export-json", report]
+    command = ["hyperfine", "-N", "--runs", str(runs), "--style", "none", "--export-json", report]
     if prepare:
-        command += ["--prepare", prepare]
-    sh(command + commands, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command += ["--prepare", "sh " + prepare]
+    if output:
+        command += ["--output", os.path.join(work, output)]
+    sh(command + [shlex.join(c) for c in commands], cwd=work, stdin=subprocess.DEVNULL,
+       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(report) as f:
         return [[(t, r["user"], r["system"]) for t in r["times"]] for r in json.load(f)["results"]]
 
 
-def hyperfine_times(commands, work, runs=1, prepare=None):
-    """Wall times in seconds of each command, in order, from one hyperfine call."""
-    return [[run[0] for run in runs_of] for runs_of in hyperfine_runs(commands, work, runs, prepare)]
+def spawned(argvs, work, cwd=None):
+    """(wall, processor) time in seconds of running the processes `argvs` one after the other,
+    each spawned here with standard input and output /dev/null and no shell in between, as a
+    script converting a folder runs one process a movie; processor time from wait4."""
+    devnull = os.open(os.devnull, os.O_RDWR)
+    actions = [(os.POSIX_SPAWN_DUP2, devnull, 0), (os.POSIX_SPAWN_DUP2, devnull, 1)]
+    cpu = 0.0
+    try:
+        start = time.perf_counter()
+        for argv in argvs:
+            here = os.getcwd()
+            os.chdir(cwd or work)
+            try:
+                pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+            finally:
+                os.chdir(here)
+            _, status, usage = os.wait4(pid, 0)
+            if status != 0:
+                raise SystemExit("%s failed" % shlex.join(argv))
+            cpu += usage.ru_utime + usage.ru_stime
+        return time.perf_counter() - start, cpu
+    finally:
+        os.close(devnull)
 
 
 def peak_memory_kib(arguments, work):
@@ -110,24 +163,30 @@ def machine(work):
 
 
 def compared(commands, work, runs):
-    """For each named command: the medians of its wall, user and system times, the median of the
-    first command's per-round ratio to its wall time, and the same of their processor times (user
-    + system). The commands run in rotating order, once each per round, every run after `rm` and
-    `sync` so that none pays for another's write-back."""
+    """For each named command (an argument list, or an argument list and the file its standard
+    output goes to): the medians of its wall, user and system times, the median of the first
+    command's per-round ratio to its wall time, and the same of their processor times (user +
+    system). The commands run in rotating order, once each per round, every run after the
+    outputs are removed and synced so that none pays for another's write-back."""
     names = list(commands)
-    prepare = "rm -f out.fm2 floor.fm2 overlapped.fm2 copy.fm2 copy.bkm log.txt; sync"
-    hyperfine_times(list(commands.values()), work, prepare=prepare)  # warm the page cache
+    prepare = prepare_script(work)
+
+    def run(name):
+        command = commands[name]
+        argv, output = command if isinstance(command, tuple) else (command, None)
+        return hyperfine_runs([argv], work, prepare=prepare, output=output)[0][0]
+
+    for name in names:  # warm the page cache
+        run(name)
     times = {name: [] for name in names}
     for i in range(runs):
         order = names[i % len(names):] + names[:i % len(names)]
-        results = hyperfine_runs([commands[name] for name in order], work, prepare=prepare)
-        for name, result in zip(order, results):
-            times[name].append(result[0])
+        for name in order:
+            times[name].append(run(name))
     first = times[names[0]]
     return {name: ([statistics.median(t[k] for t in times[name]) for k in range(3)],
-                   statistics.median(a[0] / b[0] for a, b in zip(first, times[name])),
-                   statistics.median((a[1] + a[2]) / (b[1] + b[2])
-                                     for a, b in zip(first, times[name])),
+                   median_ratio((a[0], b[0]) for a, b in zip(first, times[name])),
+                   median_ratio((a[1] + a[2], b[1] + b[2]) for a, b in zip(first, times[name])),
                    times[name])
             for name in names}
 
@@ -136,8 +195,8 @@ def paired(medians, name, base):
     """The medians of the per-round ratios of `name`'s wall time and processor time to `base`'s,
     from the rounds of one compared() call."""
     rounds = list(zip(medians[name][3], medians[base][3]))
-    return (statistics.median(a[0] / b[0] for a, b in rounds),
-            statistics.median((a[1] + a[2]) / (b[1] + b[2]) for a, b in rounds))
+    return (median_ratio((a[0], b[0]) for a, b in rounds),
+            median_ratio((a[1] + a[2], b[1] + b[2]) for a, b in rounds))
 
 
 # Lines of hundreds of megabytes: what each begins with, the bytes repeated after that, what
@@ -178,30 +237,28 @@ def bk2_section(converter, movie, frames, work, runs, thread_runs):
     thread."""
     bk2 = os.path.join(work, "movie.bk2")
     sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), movie, bk2])
-    unzip = "unzip -p %s 'Input Log.txt' > log.txt" % bk2
-    convert = "%s %s out.fm2 </dev/null >/dev/null" % (converter, bk2)
-    floor_commands = {"floor " + form: "%s %s floor.fm2" % (path, bk2)
+    unzip = (["unzip", "-p", bk2, "Input Log.txt"], "log.txt")
+    convert = [converter, bk2, "out.fm2"]
+    floor_commands = {"floor " + form: [path, bk2, "floor.fm2"]
                       for form, path in floors(converter).items()}
     rows = {}
-    for label, prefix in (("every core", ""), ("one core", "taskset -c 0 ")):
-        commands = {"reelwright": prefix + convert, "unzip": prefix + unzip}
+    for label, prefix in (("every core", []), ("one core", ["taskset", "-c", "0"])):
+        commands = {"reelwright": prefix + convert, "unzip": (prefix + unzip[0], unzip[1])}
         commands.update({name: prefix + command for name, command in floor_commands.items()})
         rows[label] = compared(commands, work, runs)
-    thread_commands = {"reelwright": "taskset -c 0,1 " + convert,
-                       "one thread": "taskset -c 0 " + convert.replace("out.fm2", "copy.fm2")}
+    thread_commands = {"reelwright": ["taskset", "-c", "0,1"] + convert,
+                       "one thread": ["taskset", "-c", "0", converter, bk2, "copy.fm2"]}
     fastest_floor = floors(converter).get("isal") or floors(converter)["zlib"]
-    thread_commands["floor"] = "taskset -c 0 %s %s floor.fm2" % (fastest_floor, bk2)
-    thread_commands["floor overlapped"] = ("taskset -c 0,1 %s --overlapped %s overlapped.fm2"
-                                           % (fastest_floor, bk2))
+    thread_commands["floor"] = ["taskset", "-c", "0", fastest_floor, bk2, "floor.fm2"]
+    thread_commands["floor overlapped"] = ["taskset", "-c", "0,1", fastest_floor, "--overlapped",
+                                           bk2, "overlapped.fm2"]
     thread_rounds = compared(thread_commands, work, thread_runs)
     thread = thread_rounds["one thread"]
     floor_thread = paired(thread_rounds, "floor overlapped", "floor")
     memory = peak_memory_kib([converter, bk2, os.path.join(work, "out.fm2")], work)
     example = compared({
-        "bk2": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
-                                                        os.path.join(ROOT, "examples", "demo_run.bk2")),
-        "bkm": "%s %s out.fm2 </dev/null >/dev/null" % (converter,
-                                                        os.path.join(ROOT, "examples", "demo_run.bkm")),
+        "bk2": [converter, os.path.join(ROOT, "examples", "demo_run.bk2"), "out.fm2"],
+        "bkm": [converter, os.path.join(ROOT, "examples", "demo_run.bkm"), "out.fm2"],
     }, work, max(runs, 41))
     names = list(floor_commands)
     lines = ["", "| BK2 (%s frames, %.0f MB compressed) | reelwright | %s | unzip -p |"
@@ -244,19 +301,18 @@ def real_sizes_section(converter, generator, work, runs, count=100):
         movies.append(os.path.join(folder, "movie%03d.bk2" % i))
         sh([sys.executable, os.path.join(ROOT, "bench", "bkm_to_bk2.py"), bkm, movies[-1]])
         os.remove(bkm)
-    names = " ".join(movies)
-    each = "for m in %s; do %%s; done" % names
-
-    # Dropped together, the converter writes each movie's FM2 beside it, each a new file: so
-    # does the floor, rather than emptying one file again for each movie.
+    # Every command a list of processes, spawned here one after the other: one process a movie
+    # as a script converting a folder runs them, or one call for all of them.
     def floor_pair(movie):
-        return "%s %s" % (movie, movie[:-len(".bk2")] + ".floor.fm2")
-    commands = {"reelwright": each % ("%s $m out.fm2 </dev/null >/dev/null" % converter)}
-    at_once = {"reelwright": "%s %s </dev/null >/dev/null" % (converter, names)}
+        # Dropped together, the converter writes each movie's FM2 beside it, each a new file: so
+        # does the floor, rather than emptying one file again for each movie.
+        return [movie, movie[:-len(".bk2")] + ".floor.fm2"]
+    commands = {"reelwright": [[converter, m, "out.fm2"] for m in movies]}
+    at_once = {"reelwright": [[converter] + movies]}
     found = floors(converter)
     for form, path in found.items():
-        commands["floor " + form] = each % ("%s $m floor.fm2" % path)
-        at_once["floor " + form] = "%s %s" % (path, " ".join(floor_pair(m) for m in movies))
+        commands["floor " + form] = [[path, m, "floor.fm2"] for m in movies]
+        at_once["floor " + form] = [[path] + [a for m in movies for a in floor_pair(m)]]
     if len(found) > 1:
         # The floor at its fastest for each movie: zlib's below the log size from which ISA-L's
         # pays for loading it (as the converter chooses), ISA-L's from there on.
@@ -265,33 +321,39 @@ def real_sizes_section(converter, generator, work, runs, count=100):
                 large = archive.getinfo("Input Log.txt").file_size >= ISAL_WORTH_BYTES
             return "isal" if large else "zlib"
         chosen = {m: form_for(m) for m in movies}
-        commands["floor by size"] = "; ".join("%s %s floor.fm2" % (found[chosen[m]], m)
-                                              for m in movies)
-        at_once["floor by size"] = "; ".join(
-            "%s %s" % (found[form], " ".join(floor_pair(m) for m in movies if chosen[m] == form))
-            for form in ("zlib", "isal") if form in chosen.values())
-    prepare = "rm -f out.fm2 floor.fm2 %s/*.fm2; sync" % folder
+        commands["floor by size"] = [[found[chosen[m]], m, "floor.fm2"] for m in movies]
+        at_once["floor by size"] = [
+            [found[form]] + [a for m in movies if chosen[m] == form for a in floor_pair(m)]
+            for form in ("zlib", "isal") if form in chosen.values()]
+
+    def prepare():
+        for name in ["out.fm2", "floor.fm2"] + [n for n in os.listdir(folder) if n.endswith(".fm2")]:
+            for place in (work, folder):
+                if os.path.exists(os.path.join(place, name)):
+                    os.remove(os.path.join(place, name))
+        os.sync()
+
     results = {}
     for label, group in (("one process a movie", commands), ("all in one call", at_once)):
         order = list(group)
         times = {name: [] for name in order}
         for i in range(runs):
             turn = order[i % len(order):] + order[:i % len(order)]
-            for name, result in zip(turn, hyperfine_times([group[n] for n in turn], work,
-                                                          prepare=prepare)):
-                times[name].append(result[0])
+            for name in turn:
+                prepare()
+                times[name].append(spawned(group[name], work)[0])
         floors_here = [n for n in order if n != "reelwright"]
         best = min(floors_here, key=lambda n: statistics.median(times[n]))
-        ratio = statistics.median(a / b for a, b in zip(times["reelwright"], times[best]))
+        to_best = median_ratio(zip(times["reelwright"], times[best]))
         results[label] = (statistics.median(times["reelwright"]),
-                          {n: statistics.median(times[n]) for n in floors_here}, best, ratio)
+                          {n: statistics.median(times[n]) for n in floors_here}, best, to_best)
     lines = ["", "| %d BK2 movies of real sizes | reelwright | inflate floors | against the fastest "
              "floor |" % count, "|---|---|---|---|"]
-    for label, (conv, floor_times, best, ratio) in results.items():
+    for label, (conv, floor_times, best, to_best) in results.items():
         lines.append("| %s | %.3f s | %s | %.2f (%s) |" % (
             label, conv, ", ".join("%s %.3f s" % (n[len("floor "):], t)
                                    for n, t in floor_times.items()),
-            ratio, best))
+            to_best, best))
     shutil.rmtree(folder)
     return lines, (results["one process a movie"][3], results["all in one call"][3])
 
@@ -355,10 +417,10 @@ def main():
                    stdout=subprocess.DEVNULL)
                 fm2_bytes = os.path.getsize(os.path.join(work, "out.fm2"))
                 medians = compared({
-                    "reelwright": "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie),
-                    "floor": "%s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
-                    "overlapped": "%s --overlapped %s overlapped.fm2 %d" % (floor, movie, fm2_bytes),
-                    "cp": "cp %s copy.bkm" % movie,
+                    "reelwright": [converter, movie, "out.fm2"],
+                    "floor": [floor, movie, "floor.fm2", str(fm2_bytes)],
+                    "overlapped": [floor, "--overlapped", movie, "overlapped.fm2", str(fm2_bytes)],
+                    "cp": ["cp", movie, "copy.bkm"],
                 }, work, options.runs)
                 memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
                 conv = medians["reelwright"][0][0]
@@ -373,14 +435,13 @@ def main():
                       % (format(frames, ","), fields, megabytes, " | ".join(cells), to_floor,
                          to_overlapped, to_cp, memory / 1024))
                 if frames == max(options.frames):
+                    both, one = ["taskset", "-c", "0,1"], ["taskset", "-c", "0"]
                     two_cores.append((fields, compared({
-                        "reelwright": "taskset -c 0,1 %s %s out.fm2 </dev/null >/dev/null"
-                                      % (converter, movie),
-                        "floor": "taskset -c 0,1 %s %s floor.fm2 %d" % (floor, movie, fm2_bytes),
-                        "one thread": "taskset -c 0 %s %s copy.fm2 </dev/null >/dev/null"
-                                      % (converter, movie),
-                        "overlapped": "taskset -c 0,1 %s --overlapped %s overlapped.fm2 %d"
-                                      % (floor, movie, fm2_bytes),
+                        "reelwright": both + [converter, movie, "out.fm2"],
+                        "floor": both + [floor, movie, "floor.fm2", str(fm2_bytes)],
+                        "one thread": one + [converter, movie, "copy.fm2"],
+                        "overlapped": both + [floor, "--overlapped", movie, "overlapped.fm2",
+                                              str(fm2_bytes)],
                     }, work, options.thread_runs)))
                 if fields == 2 and frames == max(options.frames):
                     bk2_lines, bk2_ratios = bk2_section(converter, movie, frames, work,
@@ -421,16 +482,16 @@ def main():
             size = os.path.getsize(movie) / 1e6
             # Timed in turns with the typical movie, so that the ratio is of runs made together.
             rounds = compared({
-                "line": "%s %s out.fm2 </dev/null >/dev/null" % (converter, movie),
-                "typical": "%s %s out.fm2 </dev/null >/dev/null" % (converter, typical_movie),
+                "line": [converter, movie, "out.fm2"],
+                "typical": [converter, typical_movie, "out.fm2"],
             }, work, 5)
             per_mb = rounds["line"][0][0] * 1000 / size
-            ratio = rounds["typical"][1] * megabytes / size
+            to_typical = rounds["typical"][1] * megabytes / size
             if judged:
-                hostile_ratios.append(ratio)
+                hostile_ratios.append(to_typical)
             memory = peak_memory_kib([converter, movie, os.path.join(work, "out.fm2")], work)
             print("| %d MB %s | %.2f ms | %.2f | %.0f MiB | %.2f |" % (
-                options.hostile_mb, label, per_mb, ratio, memory / 1024,
+                options.hostile_mb, label, per_mb, to_typical, memory / 1024,
                 memory * 1024 / (options.hostile_mb * 1e6)))
             os.remove(movie)
 
