@@ -46,7 +46,7 @@ bool asksForVersion(int argumentCount, const char* const* arguments);
 // Writes what the tool does, how to call it, where the output goes and the exit statuses.
 void printUsage();
 
-// Writes "Reelwright " and the version the build was made as, such as "Reelwright 1.2.0".
+// Writes "Reelwright " and the version the build was made as, such as "Reelwright 1.3.0".
 void printVersion();
 
 // True when every argument is a movie, dropped on the program together: two or more, and the

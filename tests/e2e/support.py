@@ -38,7 +38,7 @@ OUT_OF_MEMORY = "Error: The movie has a line too long to convert. The output fil
 NOT_ENOUGH_MEMORY = (
     "Error: Not enough memory to convert the movie. The output file is incomplete.\n"
 )
-VERSION = "Reelwright 1.2.0\n"
+VERSION = "Reelwright 1.3.0\n"
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 # The prompt of the shell's "pause": Windows' own, and Wine's.
 WINDOWS_PAUSES = ("Press any key to continue . . . ", "Press any key to continue... ")
