@@ -27,7 +27,7 @@ constexpr std::size_t kEntryLimit = std::size_t{16} << 20;
 // the settings are read whole.
 constexpr std::size_t kSettingsLimit = std::size_t{1} << 20;
 // Comments and subtitles of at most this many bytes are held whole; longer ones (BizHawk
-// plays them, however long) are read again from the archive line by line as they are written.
+// plays them, however long) are read again from the archive as they are written.
 constexpr std::size_t kHeldTextLimit = std::size_t{256} << 10;
 // The blocks a text entry that is not held is read in.
 constexpr std::size_t kTextBlock = std::size_t{64} << 10;
@@ -186,11 +186,18 @@ std::string guidOf(const zip::ZipArchive& archive) {
 
 // The FCEUX version an imported movie was made with, from its comments: the last such line.
 formats::Refusal readComments(zip::ZipArchive& archive, Movie& movie) {
-  return forEachLine(archive, movie.comments, [&](std::string_view line) {
-    const CommentLine comment = readCommentLine(line);
-    if (comment.kind == CommentLine::Kind::emuVersion) movie.emuVersion = comment.text;
-    return true;
-  });
+  CommentLineReader comment(nullptr);
+  return forEachLine(
+      archive, movie.comments,
+      [&](std::string_view bytes) {
+        comment.take(bytes);
+        return true;
+      },
+      [&] {
+        if (std::optional<std::string> version = comment.end())
+          movie.emuVersion = std::move(version);
+        return true;
+      });
 }
 
 // The refusals the header and the archive's entries show.
@@ -256,7 +263,8 @@ formats::Outcome outcomeOf(zip::ZipError error) {
 }
 
 formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
-                             const std::function<bool(std::string_view)>& handleLine) {
+                             const std::function<bool(std::string_view)>& take,
+                             const std::function<bool()>& end) {
   if (!text.entry) return std::nullopt;
   std::optional<io::MemoryFile> held;
   std::optional<zip::EntrySource> entry;
@@ -276,11 +284,13 @@ formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
   io::BlockReader reader(
       lines, {.readBytes = block, .lineRoom = io::kShortestLineRoom, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
-  const io::ReadEnd end = io::readLines(reader, std::nullopt, handleLine);
-  if (end == io::ReadEnd::readError) {
+  const io::ReadEnd ended = io::readLines(
+      reader, std::nullopt, [&](std::string_view line) { return take(line) && end(); },
+      [](std::string_view) { return true; },
+      [&](std::string_view bytes, bool ends) { return take(bytes) && (!ends || end()); });
+  if (ended == io::ReadEnd::readError) {
     return Result{entry ? outcomeOf(entry->error()) : Outcome::readFailed};
   }
-  if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
   return std::nullopt;
 }
 
@@ -326,10 +336,8 @@ formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandl
   // Subtitles not held are read through once here, so that damage is found before the output
   // is opened.
   if (!movie.subtitles.held) {
-    if (auto refused =
-            forEachLine(archive, movie.subtitles, [](std::string_view) { return true; })) {
-      return refused;
-    }
+    const auto any = [](auto&&...) { return true; };
+    if (auto refused = forEachLine(archive, movie.subtitles, any, any)) return refused;
   }
   readHeaderValues(header, ports, warn, movie);
   movie.guid = guidOf(archive);

@@ -48,11 +48,13 @@ struct Movie {
 formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,
                            Movie& movie);
 
-// Hands each line of `entry` (UTF-8, without its line end; a line ends in CR LF, LF or CR
-// alone) to `handleLine`, which returns false to stop. Returns why the entry could not be read
-// to its end, or nothing. May throw std::bad_alloc.
+// Hands the lines of `entry` (UTF-8, each ended by CR LF, LF or CR alone) to `take` as their
+// bytes come, a line longer than a block's room in several pieces and none held whole, with a
+// call of `end` after each line's last bytes; either returns false to stop. Returns why the
+// entry could not be read to its end, or nothing. May throw std::bad_alloc.
 formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& entry,
-                             const std::function<bool(std::string_view)>& handleLine);
+                             const std::function<bool(std::string_view)>& take,
+                             const std::function<bool()>& end);
 
 // The outcome of a zip::ZipError found while reading an archive or an entry.
 formats::Outcome outcomeOf(zip::ZipError error);

@@ -1,10 +1,7 @@
 #include "formats/bk2/comment_lines.h"
 
-#include <array>
 #include <cstdint>
 #include <limits>
-
-#include "text/unicode.h"
 
 namespace reelwright::bk2 {
 namespace {
@@ -20,87 +17,208 @@ bool allDigits(std::string_view text) {
   return true;
 }
 
-// The whitespace .NET's number parsing allows around a number: tab to CR and space.
+// Whether `text` may still become, as more bytes follow, the line `prefix` and digits.
+bool mayBecome(std::string_view text, std::string_view prefix) {
+  const std::size_t common = std::min(text.size(), prefix.size());
+  if (text.substr(0, common) != prefix.substr(0, common)) return false;
+  return text.size() <= prefix.size() || allDigits(text.substr(prefix.size()));
+}
+
+// The whitespace .NET's number parsing allows around a number: tab to CR, and space.
 bool numberWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// `field` without that whitespace, and the NUL bytes .NET allows after a number.
-std::string_view numberText(std::string_view field) {
-  while (!field.empty() && numberWhite(field.front())) field.remove_prefix(1);
-  while (!field.empty() && (numberWhite(field.back()) || field.back() == '\0')) {
-    field.remove_suffix(1);
-  }
-  return field;
-}
-
-// int.Parse: an optional sign and decimal digits; nothing past an int's range.
-std::optional<std::int32_t> parseInt32(std::string_view field) {
-  std::string_view digits = numberText(field);
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (!allDigits(digits)) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
-
-// uint.Parse with NumberStyles.HexNumber: hex digits, no sign or prefix; nothing past 32 bits.
-bool isHex32(std::string_view field) {
-  const std::string_view digits = numberText(field);
-  if (digits.empty()) return false;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-    if (value > std::numeric_limits<std::uint32_t>::max()) return false;
-  }
-  return true;
+int digitOf(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
 
-CommentLine readCommentLine(std::string_view line) {
-  if (text::isUnicodeBlank(line)) return {CommentLine::Kind::blank, {}};
-  if (line.starts_with(kMovieOrigin) && allDigits(line.substr(kMovieOrigin.size()))) {
-    return {CommentLine::Kind::origin, {}};
+void HeldWhitespace::add(std::string_view character) {
+  if (!runs_.empty() && runs_.back().first == character) {
+    ++runs_.back().second;
+  } else {
+    runs_.emplace_back(std::string(character), 1);
   }
-  if (line.starts_with(kFceuxOrigin) && allDigits(line.substr(kFceuxOrigin.size()))) {
-    return {CommentLine::Kind::emuVersion, line.substr(kFceuxOrigin.size())};
-  }
-  return {CommentLine::Kind::comment, line};
 }
 
-std::optional<Subtitle> readSubtitleLine(std::string_view line) {
-  // The first six fields, each ended by a space; the sixth may end the line.
-  std::array<std::string_view, 6> fields;
-  std::size_t at = 0;
-  for (std::size_t field = 0; field < fields.size(); ++field) {
-    const std::size_t space = line.find(' ', at);
-    if (space == std::string_view::npos && field < fields.size() - 1) return std::nullopt;
-    const std::size_t end = space == std::string_view::npos ? line.size() : space;
-    fields[field] = line.substr(at, end - at);
-    at = end == line.size() ? end : end + 1;
+void HeldWhitespace::writeTo(fm2::Fm2Writer& output) const {
+  for (const auto& [character, count] : runs_) {
+    for (std::size_t i = 0; i < count; ++i) output.write(character);
   }
-  const std::optional<std::int32_t> frame = parseInt32(fields[1]);
-  if (!frame || !parseInt32(fields[2]) || !parseInt32(fields[3]) || !parseInt32(fields[4]) ||
-      !isHex32(fields[5])) {
-    return std::nullopt;
+}
+
+void CommentLineReader::beginComment() {
+  inComment_ = true;
+  if (output_ == nullptr) return;
+  output_->write(fm2::keyName(fm2::Key::comment));
+  output_->write(" ");
+  blank_.writeTo(*output_);
+}
+
+void CommentLineReader::take(std::string_view bytes) {
+  if (inComment_) {
+    if (output_ != nullptr) output_->write(bytes);
+    return;
   }
-  const std::string_view message = fields[5].data() + fields[5].size() == line.data() + line.size()
-                                       ? std::string_view()
-                                       : line.substr(at);
-  return Subtitle{*frame, text::trimUnicodeWhitespace(message)};
+  characters_.each(bytes, [&](std::string_view character, char32_t value) {
+    if (inComment_) {
+      if (output_ != nullptr) output_->write(character);
+      return;
+    }
+    if (!mayBeOrigin_ || origin_.empty()) {
+      if (text::isUnicodeWhitespace(value)) {
+        blank_.add(character);
+        mayBeOrigin_ = false;  // an origin line begins with its key
+        if (blank_.full()) beginComment();
+        return;
+      }
+      if (!mayBeOrigin_) {
+        beginComment();
+        if (output_ != nullptr) output_->write(character);
+        return;
+      }
+    }
+    // Held while the line may still be an origin line, then written as a comment.
+    origin_ += character;
+    if (!mayBecome(origin_, kMovieOrigin) && !mayBecome(origin_, kFceuxOrigin)) {
+      mayBeOrigin_ = false;
+      beginComment();
+      if (output_ != nullptr) output_->write(origin_);
+      origin_.clear();
+    }
+  });
+}
+
+std::optional<std::string> CommentLineReader::end() {
+  characters_.end([&](std::string_view character, char32_t) {
+    if (!inComment_) {
+      mayBeOrigin_ = false;
+      beginComment();
+      if (output_ != nullptr) output_->write(origin_);
+      origin_.clear();
+    }
+    if (output_ != nullptr) output_->write(character);
+  });
+  std::optional<std::string> version;
+  if (!inComment_ && !origin_.empty()) {
+    // What was held is an origin line when it is whole; else a comment after all.
+    if (origin_.starts_with(kFceuxOrigin) && allDigits(origin_.substr(kFceuxOrigin.size()))) {
+      version = origin_.substr(kFceuxOrigin.size());
+    } else if (!(origin_.starts_with(kMovieOrigin) &&
+                 allDigits(origin_.substr(kMovieOrigin.size())))) {
+      beginComment();
+      if (output_ != nullptr) output_->write(origin_);
+    }
+  }
+  if (inComment_ && output_ != nullptr) output_->write(fm2::kLineEnd);
+  *this = CommentLineReader(output_);
+  return version;
+}
+
+void SubtitleLineReader::Number::take(char c) {
+  if (state == State::bad) return;
+  if (state == State::leading && numberWhite(c)) return;
+  if (state == State::leading && !hex && !sign && (c == '+' || c == '-')) {
+    sign = true;
+    negative = c == '-';
+    return;
+  }
+  const int digit = digitOf(c, hex);
+  if ((state == State::leading || state == State::digits) && digit >= 0) {
+    state = State::digits;
+    // Past the field's range the value stays where it is: the number is refused all the same.
+    const std::int64_t limit = hex ? std::int64_t{0xFFFFFFFF} : std::int64_t{1} << 31;
+    if (value <= limit) value = value * (hex ? 16 : 10) + digit;
+    return;
+  }
+  // After the digits, only whitespace and the NUL bytes .NET allows after a number.
+  if (state != State::leading && (numberWhite(c) || c == '\0')) {
+    state = State::trailing;
+    return;
+  }
+  state = State::bad;
+}
+
+bool SubtitleLineReader::Number::good() const {
+  if (state != State::digits && state != State::trailing) return false;
+  if (hex) return value <= 0xFFFFFFFF;
+  return negative ? value <= std::int64_t{1} << 31
+                  : value <= std::numeric_limits<std::int32_t>::max();
+}
+
+void SubtitleLineReader::endFields() {
+  // The field just read was the last of the numbers: the line is kept or dropped here.
+  if (!kept_) return;
+  if (output_ != nullptr) {
+    output_->write(fm2::kSubtitleKeyword);
+    output_->write(" ");
+    output_->write(std::to_string(frame_));
+    output_->write(" ");
+  }
+}
+
+void SubtitleLineReader::takeMessage(std::string_view character, char32_t value) {
+  if (!kept_) return;
+  if (text::isUnicodeWhitespace(value)) {
+    if (!messageBegun_) return;
+    trailing_.add(character);
+    if (trailing_.full() && output_ != nullptr) {
+      trailing_.writeTo(*output_);
+      trailing_.clear();
+    }
+    return;
+  }
+  messageBegun_ = true;
+  if (output_ == nullptr) return;
+  trailing_.writeTo(*output_);
+  trailing_.clear();
+  output_->write(character);
+}
+
+void SubtitleLineReader::take(std::string_view bytes) {
+  while (field_ < 6 && !bytes.empty()) {
+    const char c = bytes.front();
+    bytes.remove_prefix(1);
+    if (c != ' ') {
+      if (field_ > 0) number_.take(c);
+      continue;
+    }
+    // A space ends the field.
+    if (field_ > 0) {
+      kept_ = kept_ && number_.good();
+      if (field_ == 1 && kept_) {
+        frame_ = static_cast<std::int32_t>(number_.negative ? -number_.value : number_.value);
+      }
+    }
+    ++field_;
+    number_ = Number{.hex = field_ == 5};
+    if (field_ == 6) endFields();
+  }
+  if (field_ == 6 && !bytes.empty()) {
+    characters_.each(
+        bytes, [&](std::string_view character, char32_t value) { takeMessage(character, value); });
+  }
+}
+
+bool SubtitleLineReader::end() {
+  bool kept = false;
+  if (field_ == 5) {
+    // The colour ends the line: a subtitle with an empty message.
+    kept_ = kept_ && number_.good();
+    field_ = 6;
+    endFields();
+  }
+  if (field_ == 6) {
+    characters_.end(
+        [&](std::string_view character, char32_t value) { takeMessage(character, value); });
+    kept = kept_;
+    if (kept && output_ != nullptr) output_->write(fm2::kLineEnd);
+  }
+  *this = SubtitleLineReader(output_);
+  return kept;
 }
 
 }  // namespace reelwright::bk2

@@ -59,17 +59,6 @@ bool convertFrameLine(std::string_view line, fm2::Fm2Writer& output, FrameState&
   return true;
 }
 
-// Writes "subtitle FRAME MESSAGE" and the line end; the space before the message even when it
-// is empty, since FCEUX takes a subtitle's frame from before its first space.
-void writeSubtitle(const Subtitle& subtitle, fm2::Fm2Writer& output) {
-  output.write(fm2::kSubtitleKeyword);
-  output.write(" ");
-  output.write(std::to_string(subtitle.frame));
-  output.write(" ");
-  output.write(subtitle.message);
-  output.write(fm2::kLineEnd);
-}
-
 // Writes the FM2's header lines in FCEUX's order, then the comments and the subtitles; returns
 // why an entry of them could not be read, or nothing.
 formats::Refusal writeHeader(zip::ZipArchive& archive, const Movie& movie, fm2::Fm2Writer& output) {
@@ -87,21 +76,30 @@ formats::Refusal writeHeader(zip::ZipArchive& archive, const Movie& movie, fm2::
   output.writeFlagLine(Key::port1, layout.fourScore || layout.plugged[1]);
   output.writeFlagLine(Key::port2, false);
   if (movie.author) output.writeKeyLine(Key::commentAuthor, *movie.author);
-  if (auto refused = forEachLine(archive, movie.comments, [&](std::string_view line) {
-        const CommentLine comment = readCommentLine(line);
-        if (comment.kind == CommentLine::Kind::comment) {
-          output.writeKeyLine(Key::comment, comment.text);
-        }
-        return output.good();
-      })) {
+  CommentLineReader comment(&output);
+  if (auto refused = forEachLine(
+          archive, movie.comments,
+          [&](std::string_view bytes) {
+            comment.take(bytes);
+            return output.good();
+          },
+          [&] {
+            comment.end();
+            return output.good();
+          })) {
     return refused;
   }
-  return forEachLine(archive, movie.subtitles, [&](std::string_view line) {
-    if (const std::optional<Subtitle> subtitle = readSubtitleLine(line)) {
-      writeSubtitle(*subtitle, output);
-    }
-    return output.good();
-  });
+  SubtitleLineReader subtitle(&output);
+  return forEachLine(
+      archive, movie.subtitles,
+      [&](std::string_view bytes) {
+        subtitle.take(bytes);
+        return output.good();
+      },
+      [&] {
+        subtitle.end();
+        return output.good();
+      });
 }
 
 // A LogKey line after the first frame line that names other controls: the frames after it

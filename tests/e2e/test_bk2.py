@@ -475,8 +475,8 @@ class Bk2(e2e.Folder):
     @e2e.posix_only
     def test_memory_is_flat_whatever_the_log_holds(self):
         # Under an address-space limit far below each line's length: lines before the LogKey,
-        # a first frame line's characters past its controls, and sync settings of millions of
-        # values are never held.
+        # a first frame line's characters past its controls, sync settings of millions of
+        # values, a blank comment line and a subtitle's message are never held.
         if OPTIONS.sanitized:
             self.skipTest("a sanitizer reserves more address space than the limit")
         big = 100_000_000
@@ -491,6 +491,13 @@ class Bk2(e2e.Folder):
              SUCCESS),
             ("sync settings of 16 MiB of [",
              archive_of(bk2.header(), bk2.log(logkey, [ONE]), "[" * (16 << 20)), SUCCESS),
+            ("a comment line of 100 MB of blanks",
+             bk2.archive([("Header.txt", bk2.header()), ("Input Log.txt", bk2.log(logkey, [ONE])),
+                          ("Comments.txt", " \t" * (big // 2) + "\r\nlast\r\n")]), SUCCESS),
+            ("a subtitle of 100 MB",
+             bk2.archive([("Header.txt", bk2.header()), ("Input Log.txt", bk2.log(logkey, [ONE])),
+                          ("Subtitles.txt", "subtitle 1 0 0 60 FF a" + "  b" * (big // 3))]),
+             SUCCESS),
         ]
         for name, movie, outcome in cases:
             with self.subTest(name):
