@@ -20,8 +20,8 @@ constexpr std::string_view kRomOptionWithPath = "--rom=";
 // Whether `path` names a ROM: a file named as an NES ROM image, readable or not, or a regular
 // file that holds one.
 bool namesRomFile(const std::string& path) {
+  // Named as a ROM or as a movie, it is not opened here.
   if (rom::namedAsRomImage(path)) return true;
-  // A movie dropped with others is named as one: it is not opened here.
   if (front::namedAsArchiveMovie(path)) return false;
   const std::filesystem::path file = pathFromText(path);
   std::error_code error;

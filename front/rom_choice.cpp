@@ -21,7 +21,7 @@ bool namedAsArchiveMovie(std::string_view name) {
 }
 
 bool isDroppedRom(io::InputFile& file, std::string_view name) {
-  return !namedAsArchiveMovie(name) && rom::isRomFile(file);
+  return rom::namedAsRomImage(name) || (!namedAsArchiveMovie(name) && rom::isRomFile(file));
 }
 
 FileOutcome romRefused(rom::RomError error) {

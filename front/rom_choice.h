@@ -37,9 +37,9 @@ void addRom(std::vector<Rom>& roms, Rom rom);
 FileOutcome romRefused(rom::RomError error);
 
 // Whether a file dropped beside movies, named `name` and opened as `file` (a file that
-// can seek), is a ROM (rom::isRomFile). A zip archive named as a BK2 movie (".bk2",
-// ".tasproj") is a movie: a BK2 holds no ROM, and its directory need not be read to tell.
-// May throw std::bad_alloc.
+// can seek), is a ROM: named as an NES ROM image (rom::namedAsRomImage), or holding one
+// (rom::isRomFile). A zip archive named as a BK2 movie (".bk2", ".tasproj") is a movie: a BK2
+// holds no ROM, and its directory need not be read to tell. May throw std::bad_alloc.
 bool isDroppedRom(io::InputFile& file, std::string_view name);
 
 // Whether a file so named is taken for a movie without being read: a name of a BK2 movie.

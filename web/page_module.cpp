@@ -112,9 +112,10 @@ EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(int file, const char* name) {
 EMSCRIPTEN_KEEPALIVE void reelwrightForgetRoms() { web::roms.clear(); }
 
 // Converts the movie `file`, named `name`, into an FM2 named by the one-path rule, writing what
-// the console writes of a movie dropped on it: the input and output names, the ROM's, the
-// warnings and the outcome. 1 when the FM2 was written successfully.
-EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name) {
+// the console writes of a movie dropped on it, alone or (`several` 1) with others: the input and
+// output names, the ROM's, the warnings and the outcome. 1 when the FM2 was written
+// successfully.
+EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name, int several) {
   const std::string_view movieName = name;
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
     const std::string outputName = front::outputPathFor(movieName);
@@ -130,6 +131,7 @@ EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name) {
         output, {.threaded = false, .fitToInput = true}, outcome);
   });
   front::printMessage(web::console, converted);
+  if (several != 0 && !front::endsItsLine(converted)) io::writeText(web::console, "\n");
   return converted.written() ? 1 : 0;
 }
 

@@ -112,7 +112,8 @@ onmessage = async (event) => {
       gatheredBytes = 0;
       outputName = "";
       const started = performance.now();
-      const ok = call("reelwrightConvert", i) === 1;
+      const ok = module.ccall("reelwrightConvert", "number", ["number", "string", "number"],
+                              [i, files[i].name, movies.length > 1 ? 1 : 0]) === 1;
       flushPart();
       const fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
       const milliseconds = performance.now() - started;
@@ -127,6 +128,10 @@ onmessage = async (event) => {
       module._reelwrightSummary(written, movies.length);
       postMessage({ kind: "summary", text: taken() });
     }
+  } else if (movies.length > 1) {
+    // Of several movies, none was converted, as the console ends such a run.
+    module._reelwrightSummary(0, movies.length);
+    postMessage({ kind: "summary", text: taken() });
   }
   module.reelwrightFiles = [];
   postMessage({ kind: "done", heapBytes: heapBytes(module) });
