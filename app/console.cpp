@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/platform.h"
+#include "formats/registry.h"
 #include "front/messages.h"
 #include "text/text_helpers.h"
 
@@ -43,9 +44,6 @@ constexpr const char* kUsage =
     "Exit status: 0 when the output file was written successfully (warnings about the ROM\n"
     "or its checksum included), 1 for every other outcome.\n"
     "Every message and what to do about it: the table \"Console messages\" in the README.\n";
-
-// The names of the movies the tool converts.
-constexpr std::array<std::string_view, 3> kMovieExtensions = {".bkm", ".bk2", ".tasproj"};
 
 // The only argument, when there is exactly one.
 std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
@@ -129,12 +127,9 @@ bool asksForUsage(int argumentCount, const char* const* arguments) {
 
 bool takesEveryArgumentAsMovie(int argumentCount, const char* const* arguments) {
   if (argumentCount < 3) return false;
-  const std::string_view second = arguments[2];
-  const bool movieName = std::any_of(
-      kMovieExtensions.begin(), kMovieExtensions.end(),
-      [&](std::string_view extension) { return text::hasSuffixNoCase(second, extension); });
   std::error_code error;
-  return movieName && std::filesystem::is_regular_file(pathFromText(arguments[2]), error);
+  return formats::namedAsMovie(arguments[2]) &&
+         std::filesystem::is_regular_file(pathFromText(arguments[2]), error);
 }
 
 bool asksForVersion(int argumentCount, const char* const* arguments) {

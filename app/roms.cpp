@@ -8,6 +8,7 @@
 
 #include "app/console.h"
 #include "app/platform.h"
+#include "formats/registry.h"
 #include "io/system_file.h"
 #include "rom/rom_file.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view kRomOptionWithPath = "--rom=";
 bool namesRomFile(const std::string& path) {
   // Named as a ROM or as a movie, it is not opened here.
   if (rom::namedAsRomImage(path)) return true;
-  if (front::namedAsArchiveMovie(path)) return false;
+  if (formats::namedAsArchiveMovie(path)) return false;
   const std::filesystem::path file = pathFromText(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;

@@ -1,70 +1,80 @@
 #!/usr/bin/env python3
-"""Fails when a source file of a module includes a header another module may not reach.
+"""Fails when a source file of a module includes a header of a module it may not use.
 
-    python3 cmake/check_includes.py SOURCE_ROOT
+    python3 cmake/check_includes.py SOURCE_ROOT [--picture]
 
-The modules and what each may include, besides its own headers, are the table below: the
-front ends (app/, web/) share one module, front/, which alone uses the formats, through their
-format headers only; each format uses what BizHawk's formats share, the conversion, the FM2
-writer, io/ and text/; the FM2 writer uses io/ and text/; io/ and text/ use nothing of the
-project. The build runs this before it compiles, so an include across a boundary fails the
-build.
+The modules and whom each may use are the table of cmake/modules.txt. An include, in quotes or in
+angle brackets, that names a file of the tree (every module has the root on its include path) is
+checked against it; a module may include its own headers and those of the modules it uses. The
+build runs this before it compiles, so an include across a boundary fails the build. With
+--picture it prints the picture of who may use whom that doc/design.md shows instead.
 """
 
 import os
 import re
 import sys
 
-# Module: the folders (or files) it is, and the headers beyond its own that it may include.
-SHARED_FORMATS = ["formats/outcome.h", "formats/conversion.h", "formats/movie_format.h"]
-MODULES = {
-    "text": (["text/"], []),
-    "io": (["io/"], []),
-    "fm2": (["fm2/"], ["io/", "text/"]),
-    "conversion": (SHARED_FORMATS + ["formats/conversion.cpp"], ["fm2/", "io/"]),
-    "bizhawk": (["formats/bizhawk/"], SHARED_FORMATS + ["fm2/", "io/", "text/"]),
-    "bkm": (["formats/bkm/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/"]),
-    "zip": (["zip/"], ["io/"]),
-    "rom": (["rom/"], ["io/", "text/", "zip/"]),
-    "bk2": (["formats/bk2/"], ["formats/bizhawk/"] + SHARED_FORMATS + ["fm2/", "io/", "text/", "zip/"]),
-    "front": (["front/"], ["formats/outcome.h", "formats/movie_format.h",
-                           "formats/bkm/bkm_format.h", "formats/bk2/bk2_format.h",
-                           "io/", "text/", "rom/rom_file.h", "rom/rom_image.h"]),
-    "app": (["app/"], ["front/", "formats/outcome.h", "fm2/fm2_writer.h", "io/", "text/",
-                       "rom/rom_file.h", "rom/rom_image.h"]),
-    "web": (["web/"], ["front/", "formats/outcome.h", "io/", "text/", "zip/inflate.h",
-                       "rom/rom_file.h", "rom/rom_image.h"]),
-}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]', re.M)
 
 
-def module_of(path):
-    for name, (parts, _) in MODULES.items():
-        if any(path == part or (part.endswith("/") and path.startswith(part)) for part in parts):
+def read_modules(root):
+    """{module: (paths, uses)}, in the table's order."""
+    modules = {}
+    with open(os.path.join(root, "cmake", "modules.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            name, rest = line.split(":", 1)
+            paths, uses = rest.split("->")
+            modules[name.strip()] = (paths.split(), uses.split())
+    for name, (_, uses) in modules.items():
+        for used in uses:
+            if used not in modules:
+                sys.exit("cmake/modules.txt: %s uses %s, which is no module" % (name, used))
+    return modules
+
+
+def owner(modules, path):
+    for name, (paths, _) in modules.items():
+        if any(path == part or (part.endswith("/") and path.startswith(part)) for part in paths):
             return name
     return None
 
 
-def allowed(name, header):
-    parts, reaches = MODULES[name]
-    return any(header == part or (part.endswith("/") and header.startswith(part))
-               for part in parts + reaches)
+def picture(modules):
+    """A line a module: its name, an arrow, the modules whose headers it may include."""
+    return "\n".join("    %-11s──► %s" % (name, ", ".join(uses) if uses else "nothing of the project")
+                     for name, (_, uses) in modules.items())
 
 
 def main():
     root = sys.argv[1]
+    modules = read_modules(root)
+    if "--picture" in sys.argv[2:]:
+        print(picture(modules))
+        return 0
     crossings = []
-    for folder in ("app", "front", "web", "formats", "fm2", "io", "text", "zip", "rom"):
+    folders = sorted({p.split("/")[0] for paths, _ in modules.values() for p in paths})
+    for folder in folders:
         for base, _, files in os.walk(os.path.join(root, folder)):
             for file in sorted(files):
                 if not file.endswith((".h", ".cpp")):
                     continue
                 path = os.path.relpath(os.path.join(base, file), root).replace(os.sep, "/")
-                name = module_of(path)
+                name = owner(modules, path)
                 with open(os.path.join(root, path), encoding="utf-8") as f:
-                    for header in INCLUDE.findall(f.read()):
-                        if name is None or not allowed(name, header):
-                            crossings.append("%s includes %s (%s may not)" % (path, header, name))
+                    headers = INCLUDE.findall(f.read())
+                for header in headers:
+                    if not os.path.isfile(os.path.join(root, header)):
+                        continue  # the standard library's, or a library's of the system
+                    used = owner(modules, header)
+                    if name is None:
+                        crossings.append("%s is in no module of cmake/modules.txt" % path)
+                        break
+                    if used != name and used not in modules[name][1]:
+                        crossings.append("%s includes %s (%s may not use %s)"
+                                         % (path, header, name, used))
     for crossing in crossings:
         print(crossing)
     return 1 if crossings else 0

@@ -1,11 +1,13 @@
-// Each movie format behind one interface: the front end holds a table of formats, asks each in
-// turn whether it recognises the movie, and converts the movie through the one that does.
+// Each movie format behind one interface: it says its names and how sure it is that a movie is
+// its own (a bid on the movie's first bytes, its name and, for a zip archive, its entries), and
+// converts the movies it wins. The formats are listed in formats/registry.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +16,34 @@
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
 #include "io/input_file.h"
+#include "zip/zip_archive.h"
 
 namespace reelwright::formats {
 
-// The most first bytes of a movie that a format, or a ROM image given in its place, is told by.
-inline constexpr std::size_t kSignatureBytes = 64;
+// The first bytes of a movie that the formats bid on: enough for any signature, a ROM image's
+// header included.
+inline constexpr std::size_t kPeekBytes = 64;
 
-// An opened movie file, as the front end hands it to a format.
+// An opened movie file, as the formats see it.
 struct MovieFile {
-  io::InputFile& file;     // its first bytes, `start`, are read already
-  std::string_view start;  // at most kSignatureBytes, fewer in a shorter file
-  std::string_view path;   // the path it was opened by, for its name
-  bool regularFile;        // false for a pipe, a terminal or a device
+  io::InputFile& file;                               // its first bytes, `start`, are read already
+  std::string_view start;                            // at most kPeekBytes, fewer in a shorter file
+  std::string_view path;                             // the path it was opened by, for its name
+  bool regularFile;                                  // false for a pipe, a terminal or a device
   std::optional<std::uint64_t> size = std::nullopt;  // its bytes, for a regular file
+  // The zip archive the file is, its directory read, where it begins as one and can be read at
+  // random places (a regular file); null otherwise. Read once for every format's bid, and used
+  // by the format that converts the movie.
+  zip::ZipArchive* archive = nullptr;
+};
+
+// How sure a format is that a movie is its own; the highest bid wins.
+enum class Bid {
+  none,       // not this format's
+  fallback,   // this format takes any movie no other one claims
+  name,       // named as this format's, though its bytes do not say so
+  signature,  // its first bytes are this format's signature (a zip archive's "PK")
+  entries,    // a zip archive holding this format's entries
 };
 
 // A movie its format accepted, with all it needs to be converted; it reads from the file it was
@@ -49,8 +66,14 @@ class PreparedMovie {
 class MovieFormat {
  public:
   virtual ~MovieFormat() = default;
-  // True when `file` is a movie of this format, by its first bytes or its name.
-  virtual bool recognises(const MovieFile& file) const = 0;
+  // The extensions its movies are named by, in lower case (".bk2"); a name is compared in any
+  // letter case.
+  virtual std::span<const std::string_view> extensions() const = 0;
+  // True when its movies are zip archives: such a name is a movie's, never a zipped ROM's.
+  virtual bool zipArchives() const = 0;
+  // How sure it is that `file` is its movie, by its first bytes, its name and the archive's
+  // entries where they were read.
+  virtual Bid bid(const MovieFile& file) const = 0;
   // Reads what must be known before the output is opened, reporting warnings to `warn` (kept
   // for the conversion too). Returns why the movie can't be converted, or nothing, with
   // `prepared` set. May throw std::bad_alloc.

@@ -3,9 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "formats/bk2/bk2_format.h"
-#include "formats/bkm/bkm_format.h"
 #include "formats/movie_format.h"
+#include "formats/registry.h"
 #include "front/messages.h"
 #include "rom/rom_file.h"
 #include "rom/rom_image.h"
@@ -14,10 +13,6 @@ namespace reelwright::front {
 namespace {
 
 using formats::Outcome;
-
-// The formats, asked in turn: the first that recognises a movie converts it. BKM has no
-// signature and takes whatever is left.
-const formats::MovieFormat* const kFormats[] = {&bk2::bk2Format(), &bkm::bkmFormat()};
 
 // Shows each warning of a movie as it is found, but holds those found while it is prepared
 // until the ROM it is played with has been told.
@@ -82,7 +77,7 @@ bool isZippedRom(const OpenedMovie& opened, const formats::Refusal& refused) {
 void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Report& report,
                   Output& output, const io::BlockShape& shape, Converted& converted) {
   // The format is known from the first bytes before the output is opened.
-  char start[formats::kSignatureBytes] = {};
+  char start[formats::kPeekBytes] = {};
   const io::ReadResult got = opened.file.read(start, sizeof start);
   if (got.failed) {
     converted.movie = {Outcome::readFailed};
@@ -98,18 +93,13 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
     converted.movie = {Outcome::readFailed};
     return;
   }
-  formats::MovieFile file{.file = opened.file,
-                          .start = std::string_view(start, got.size),
-                          .path = opened.path,
-                          .regularFile = opened.regularFile,
-                          .size = opened.size};
-  // The last format recognises every movie.
-  const formats::MovieFormat* const* format = kFormats;
-  while (!(*format)->recognises(file)) ++format;
+  // The formats bid on the movie; the archive read for their bids lives as long as the movie.
+  formats::MovieLook look(opened.file, std::string_view(start, got.size), opened.path,
+                          opened.regularFile, opened.size);
   std::unique_ptr<formats::PreparedMovie> movie;
   WarningPrinter warnings(report.console);
   const formats::WarningHandler warn = [&warnings](formats::Warning w) { warnings(w); };
-  auto refused = (*format)->prepare(file, warn, movie);
+  auto refused = look.format().prepare(look.file(), warn, movie);
   if (isZippedRom(opened, refused)) {
     converted.file = FileOutcome::inputIsRom;
     return;

@@ -44,9 +44,8 @@ struct Report {
   std::function<void(const std::string& romPath)> echoRomPath;
 };
 
-// Converts `movie` into `output`, reporting warnings to `report` as they are found:
-// a BK2 (a zip archive) when the movie begins with "PK", else a BKM, but a movie named ".bk2" or
-// ".tasproj" that is not a zip archive is refused. What the header, settings or LogKey refuse is
+// Converts `movie` into `output`, reporting warnings to `report` as they are found, in the
+// format whose bid on it is the highest (formats/registry.h). What the header, settings or LogKey refuse is
 // refused before the output is opened, as is a movie whose first bytes can't be read and an NES
 // ROM image (plain, gzipped or zipped) given as the movie (FileOutcome::inputIsRom). With `roms`,
 // the movie is played with the one chooseRom picks: its path is echoed and the FM2 carries its

@@ -4,24 +4,15 @@
 #include <array>
 #include <string_view>
 
+#include "formats/registry.h"
 #include "rom/rom_file.h"
 #include "text/checksum.h"
 #include "text/text_helpers.h"
 
 namespace reelwright::front {
-namespace {
-
-constexpr std::array<std::string_view, 2> kArchiveMovieNames = {".bk2", ".tasproj"};
-
-}  // namespace
-
-bool namedAsArchiveMovie(std::string_view name) {
-  return std::any_of(kArchiveMovieNames.begin(), kArchiveMovieNames.end(),
-                     [&](std::string_view movie) { return text::hasSuffixNoCase(name, movie); });
-}
-
 bool isDroppedRom(io::InputFile& file, std::string_view name) {
-  return rom::namedAsRomImage(name) || (!namedAsArchiveMovie(name) && rom::isRomFile(file));
+  return rom::namedAsRomImage(name) ||
+         (!formats::namedAsArchiveMovie(name) && rom::isRomFile(file));
 }
 
 FileOutcome romRefused(rom::RomError error) {

@@ -42,9 +42,6 @@ FileOutcome romRefused(rom::RomError error);
 // holds no ROM, and its directory need not be read to tell. May throw std::bad_alloc.
 bool isDroppedRom(io::InputFile& file, std::string_view name);
 
-// Whether a file so named is taken for a movie without being read: a name of a BK2 movie.
-bool namedAsArchiveMovie(std::string_view name);
-
 struct RomChoice {
   const Rom* rom = nullptr;  // the ROM to play the movie with, if any
   std::optional<RomWarning> warning;

@@ -7,10 +7,9 @@ constexpr bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; 
 
 }  // namespace
 
-CodePoint codePointAt(std::string_view text, std::size_t at) {
+CodePoint codePointBeyondAscii(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
-  if (lead < 0x80) return {lead, 1, false};
   // The sequence's length, and the range its second byte must lie in (the first's other
   // bytes are always 80 to BF): E0 and F0 exclude overlong forms, ED the surrogates, F4 what
   // lies past U+10FFFF.

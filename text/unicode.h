@@ -21,8 +21,14 @@ struct CodePoint {
   bool cut = false;  // U+FFFD for a sequence that the end of `text` cut short
 };
 
+// A character of two bytes or more, that begins at `at` of `text`.
+CodePoint codePointBeyondAscii(std::string_view text, std::size_t at);
+
 // The code point that begins at `at` of `text` (at < text.size()).
-CodePoint codePointAt(std::string_view text, std::size_t at);
+inline CodePoint codePointAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  return lead < 0x80 ? CodePoint{lead, 1, false} : codePointBeyondAscii(text, at);
+}
 
 // The UTF-16 code units of a code point: two beyond U+FFFF, else one.
 constexpr std::size_t utf16Units(char32_t value) { return value > 0xFFFF ? 2 : 1; }

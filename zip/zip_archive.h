@@ -30,6 +30,11 @@ enum class ZipError {
   outOfMemory,  // the memory to inflate an entry could not be had
 };
 
+// Whether a file that begins with `start` begins as a zip archive does: "PK", the signature of
+// a local header or of an archive's end record. Such a file cut short after it is a damaged
+// archive.
+inline bool beginsAsZip(std::string_view start) { return start.starts_with("PK"); }
+
 // An entry as the central directory gives it.
 struct ZipEntry {
   std::string name;

@@ -1,12 +1,11 @@
 #include "formats/bk2/bk2_format.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "formats/bk2/bk2_movie.h"
 #include "formats/bk2/translate_movie.h"
-#include "io/random_access.h"
 #include "text/text_helpers.h"
 #include "zip/zip_archive.h"
 
@@ -15,24 +14,20 @@ namespace {
 
 using formats::Outcome;
 
-// What every zip archive begins with: a local header, or the end record of an archive without
-// entries. A movie cut short after these is a damaged archive.
-constexpr std::string_view kZipSignature = "PK";
-static_assert(kZipSignature.size() <= formats::kSignatureBytes);
 // The names of a BK2 movie: a file so named is never converted as a BKM.
-constexpr std::array<std::string_view, 2> kExtensions = {".bk2", ".tasproj"};
+constexpr std::string_view kExtensions[] = {".bk2", ".tasproj"};
 
 bool namedAsBk2(std::string_view path) {
-  return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view extension) {
-    return text::hasSuffixNoCase(path, extension);
-  });
+  return std::any_of(
+      std::begin(kExtensions), std::end(kExtensions),
+      [&](std::string_view extension) { return text::hasSuffixNoCase(path, extension); });
 }
 
 // A movie whose archive's directory and header have been read and accepted.
 class PreparedBk2 final : public formats::PreparedMovie {
  public:
-  PreparedBk2(io::InputFile& file, const formats::WarningHandler& warn)
-      : file_(file), archive_(file_), warn_(warn) {}
+  PreparedBk2(zip::ZipArchive& archive, const formats::WarningHandler& warn)
+      : archive_(archive), warn_(warn) {}
   // Reads all but the frames; nothing when the movie is accepted.
   formats::Refusal read() { return readMovie(archive_, warn_, movie_); }
   Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
@@ -45,23 +40,32 @@ class PreparedBk2 final : public formats::PreparedMovie {
   void useRomChecksum(std::string md5) override { movie_.checksum = std::move(md5); }
 
  private:
-  io::WholeWhenSmall file_;
-  zip::ZipArchive archive_;
+  zip::ZipArchive& archive_;
   formats::WarningHandler warn_;
   Movie movie_;
 };
 
 class Bk2Format final : public formats::MovieFormat {
  public:
-  bool recognises(const formats::MovieFile& file) const override {
-    return file.start.starts_with(kZipSignature) || namedAsBk2(file.path);
+  std::span<const std::string_view> extensions() const override { return kExtensions; }
+  bool zipArchives() const override { return true; }
+  // A zip archive holding a header and an input log is surely a BK2; any other zip archive is
+  // taken as one too, with a refusal that says what it is; a file named as one that is not a
+  // zip archive is refused rather than read as a BKM.
+  formats::Bid bid(const formats::MovieFile& file) const override {
+    if (file.archive != nullptr && file.archive->error() == zip::ZipError::none &&
+        holdsMovieEntries(*file.archive)) {
+      return formats::Bid::entries;
+    }
+    if (zip::beginsAsZip(file.start)) return formats::Bid::signature;
+    return namedAsBk2(file.path) ? formats::Bid::name : formats::Bid::none;
   }
   formats::Refusal prepare(formats::MovieFile& file, const formats::WarningHandler& warn,
                            std::unique_ptr<formats::PreparedMovie>& prepared) const override {
-    if (!file.start.starts_with(kZipSignature)) return formats::Result{Outcome::notZipArchive};
+    if (!zip::beginsAsZip(file.start)) return formats::Result{Outcome::notZipArchive};
     // The directory of a zip archive is at its end: a pipe can't be read there first.
-    if (!file.regularFile) return formats::Result{Outcome::archiveFromPipe};
-    auto movie = std::make_unique<PreparedBk2>(file.file, warn);
+    if (file.archive == nullptr) return formats::Result{Outcome::archiveFromPipe};
+    auto movie = std::make_unique<PreparedBk2>(*file.archive, warn);
     if (auto refused = movie->read()) return refused;
     prepared = std::move(movie);
     return std::nullopt;

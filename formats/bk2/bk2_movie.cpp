@@ -294,6 +294,11 @@ formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
   return std::nullopt;
 }
 
+bool holdsMovieEntries(const zip::ZipArchive& archive) {
+  const EntryNames entries(archive);
+  return entries.find("Header") != nullptr && entries.find("Input Log") != nullptr;
+}
+
 formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,
                            Movie& movie) {
   if (archive.error() != zip::ZipError::none) return Result{outcomeOf(archive.error())};

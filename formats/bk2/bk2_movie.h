@@ -43,6 +43,10 @@ struct Movie {
   zip::ZipEntry log;   // Input Log.txt
 };
 
+// Whether `archive` holds the two entries every BizHawk movie has: a header and an input log,
+// found by their names before the extension as BizHawk finds them.
+bool holdsMovieEntries(const zip::ZipArchive& archive);
+
 // Reads everything but the frames of the movie in `archive` into `movie`. A checksum that can't
 // be decoded is reported to `warn`. Returns why the movie can't be converted, or nothing.
 formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandler& warn,

@@ -160,10 +160,17 @@ void SubtitleLineReader::endFields() {
   }
 }
 
+// Characters of the message that follow each other in the piece are written at once.
+void SubtitleLineReader::writeText() {
+  if (output_ != nullptr && !text_.empty()) output_->write(text_);
+  text_ = {};
+}
+
 void SubtitleLineReader::takeMessage(std::string_view character, char32_t value) {
   if (!kept_) return;
   if (text::isUnicodeWhitespace(value)) {
     if (!messageBegun_) return;
+    writeText();
     trailing_.add(character);
     if (trailing_.full() && output_ != nullptr) {
       trailing_.writeTo(*output_);
@@ -175,7 +182,12 @@ void SubtitleLineReader::takeMessage(std::string_view character, char32_t value)
   if (output_ == nullptr) return;
   trailing_.writeTo(*output_);
   trailing_.clear();
-  output_->write(character);
+  if (text_.data() + text_.size() == character.data()) {
+    text_ = std::string_view(text_.data(), text_.size() + character.size());
+    return;
+  }
+  writeText();
+  text_ = character;
 }
 
 void SubtitleLineReader::take(std::string_view bytes) {
@@ -198,8 +210,14 @@ void SubtitleLineReader::take(std::string_view bytes) {
     if (field_ == 6) endFields();
   }
   if (field_ == 6 && !bytes.empty()) {
-    characters_.each(
-        bytes, [&](std::string_view character, char32_t value) { takeMessage(character, value); });
+    characters_.each(bytes, [&](std::string_view character, char32_t value) {
+      // A character cut between pieces is joined apart from the piece: written alone.
+      const bool inPiece =
+          character.data() >= bytes.data() && character.data() < bytes.data() + bytes.size();
+      takeMessage(character, value);
+      if (!inPiece) writeText();
+    });
+    writeText();
   }
 }
 
@@ -212,8 +230,10 @@ bool SubtitleLineReader::end() {
     endFields();
   }
   if (field_ == 6) {
-    characters_.end(
-        [&](std::string_view character, char32_t value) { takeMessage(character, value); });
+    characters_.end([&](std::string_view character, char32_t value) {
+      takeMessage(character, value);
+      writeText();
+    });
     kept = kept_;
     if (kept && output_ != nullptr) output_->write(fm2::kLineEnd);
   }

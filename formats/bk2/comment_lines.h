@@ -128,6 +128,7 @@ class SubtitleLineReader {
  private:
   void endFields();
   void takeMessage(std::string_view character, char32_t value);
+  void writeText();
 
   fm2::Fm2Writer* output_;
   int field_ = 0;  // the field being read, counted from 0; 6 is the message
@@ -137,6 +138,7 @@ class SubtitleLineReader {
   Characters characters_;
   bool messageBegun_ = false;  // the message's first character that is not whitespace came
   HeldWhitespace trailing_;    // whitespace in the message not yet known to be inside it
+  std::string_view text_;      // characters of the message taken together, not yet written
 };
 
 }  // namespace reelwright::bk2

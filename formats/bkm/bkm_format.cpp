@@ -70,10 +70,14 @@ class PreparedBkm final : public formats::PreparedMovie {
   std::optional<std::string> romChecksum_;
 };
 
+constexpr std::string_view kExtensions[] = {".bkm"};
+
 class BkmFormat final : public formats::MovieFormat {
  public:
-  // A BKM movie is text with no signature: anything the formats before it leave.
-  bool recognises(const formats::MovieFile&) const override { return true; }
+  std::span<const std::string_view> extensions() const override { return kExtensions; }
+  bool zipArchives() const override { return false; }
+  // A BKM movie is text with no signature: it takes any movie no other format claims.
+  formats::Bid bid(const formats::MovieFile&) const override { return formats::Bid::fallback; }
   formats::Refusal prepare(formats::MovieFile& file, const formats::WarningHandler& warn,
                            std::unique_ptr<formats::PreparedMovie>& prepared) const override {
     prepared = std::make_unique<PreparedBkm>(file, warn);

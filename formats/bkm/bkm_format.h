@@ -5,7 +5,7 @@
 
 namespace reelwright::bkm {
 
-// The BKM format: it recognises every movie, so it stands last in a table of formats.
+// The BKM format: the fallback, which takes every movie no other format claims.
 const formats::MovieFormat& bkmFormat();
 
 }  // namespace reelwright::bkm
