@@ -15,6 +15,7 @@
 namespace reelwright::app {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 using front::Converted;
 using front::FileOutcome;
@@ -47,7 +48,7 @@ void convertFiles(const std::string& inputPath, const std::string& outputPath,
   if (!input || !input->opened()) {
     // The system found no memory to open the file with: the movie may be fine.
     if (input && input->outOfMemory()) {
-      converted.movie = {Outcome::notEnoughMemory};
+      converted.movie = {End::notEnoughMemory};
       return;
     }
     // A missing output is still created, empty, as the outcome's message says, and a pipe or

@@ -77,7 +77,7 @@ void convertGuarded(const std::string& inputPath, const std::string& outputPath,
 // Memory that ran out before any file was opened.
 Converted memoryShortBeforeAnyFile() {
   Converted converted;
-  converted.movie = {formats::Outcome::notEnoughMemory};
+  converted.movie = {formats::End::notEnoughMemory};
   return converted;
 }
 

@@ -42,7 +42,7 @@ Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockS
     const bool overlaps = reader.mayReadAhead();
     const bool writesBehind = overlaps && movie.overlap() == Overlap::writeBehind;
     io::BlockWriter writer(output, shape, writesBehind);
-    if (!reader.ready() || !writer.ready()) return Outcome::notEnoughMemory;
+    if (!reader.ready() || !writer.ready()) return End::notEnoughMemory;
     if (writesBehind) writer.writeBehind();
     if (overlaps && movie.overlap() == Overlap::readAhead) reader.readAhead();
     fm2::Fm2Writer fm2(writer);
@@ -58,22 +58,22 @@ Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockS
     writer.finish();
     written = !writer.failed();
   } catch (const std::bad_alloc&) {
-    return Outcome::notEnoughMemory;  // the bookkeeping of the blocks
+    return End::notEnoughMemory;  // the bookkeeping of the blocks
   }                                   // the reader's thread stops before the outcome is known
 
-  Outcome outcome = Outcome::written;
+  Outcome outcome = End::written;
   if (!written) {
-    outcome = Outcome::writeFailed;
+    outcome = End::writeFailed;
   } else if (memoryShort) {
     outcome = *memoryShort;
   } else if (end == io::ReadEnd::outOfMemory) {
-    outcome = Outcome::lineTooLong;  // the line reader gathers only a line longer than the room
+    outcome = End::lineTooLong;  // the line reader gathers only a line longer than the room
   } else if (end == io::ReadEnd::readError) {
-    outcome = Outcome::readFailed;
+    outcome = End::readFailed;
   } else {
-    outcome = movie.stopped().value_or(Outcome::written);
+    outcome = movie.stopped().value_or(End::written);
   }
-  return outcome == Outcome::writeFailed ? outcome : movie.checked(outcome);
+  return outcome == End::writeFailed ? outcome : movie.checked(outcome);
 }
 
 }  // namespace reelwright::formats

@@ -37,7 +37,7 @@ class MovieTranslation {
   virtual std::optional<Outcome> stopped() const = 0;
   // Memory that ran out during translate: for a line longer than a block's room, the line was
   // too long; else memory is short for anything.
-  virtual Outcome memoryShort() const { return Outcome::notEnoughMemory; }
+  virtual Outcome memoryShort() const { return End::notEnoughMemory; }
   // Called with the outcome once the reading has stopped, its threads joined: a format whose
   // input checks itself (a CRC-32) may tell the outcome of damage instead.
   virtual Outcome checked(Outcome outcome) { return outcome; }
@@ -48,7 +48,7 @@ class MovieTranslation {
 // when a thread or the memory for its blocks can't be had, without. Where the shape is fitted to
 // the input, a movie whose size is known and short is read and written in smaller blocks than
 // the shape's, and without a thread, which would cost it more than it saves. Returns
-// Outcome::written, writeFailed, lineTooLong (a line gathered past the memory to be had),
+// End::written, writeFailed, lineTooLong (a line gathered past the memory to be had),
 // readFailed, notEnoughMemory, or what the movie stopped in or its check says.
 Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockShape& shape);
 

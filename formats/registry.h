@@ -39,6 +39,8 @@ class MovieLook {
 
   MovieFile& file() { return file_; }
   const MovieFormat& format() const { return bestFormat(file_); }
+  // The best format's bid.
+  Bid bid() const { return format().bid(file_); }
 
  private:
   std::unique_ptr<io::WholeWhenSmall> access_;

@@ -12,6 +12,7 @@
 namespace reelwright::front {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 
 // Shows each warning of a movie as it is found, but holds those found while it is prepared
@@ -23,12 +24,12 @@ class WarningPrinter {
     if (holding_) {
       held_.push_back(warning);
     } else {
-      io::writeText(console_, messageFor(warning));
+      printWarning(console_, warning);
     }
   }
   void release() {
     holding_ = false;
-    for (const formats::Warning warning : held_) io::writeText(console_, messageFor(warning));
+    for (const formats::Warning warning : held_) printWarning(console_, warning);
     held_.clear();
   }
 
@@ -49,7 +50,7 @@ formats::Refusal useRom(std::vector<Rom>& roms, const Report& report,
     report.echoRomPath(choice.rom->path);
     movie.useRomChecksum(choice.rom->hashes.fceuxMd5);
   }
-  if (choice.warning) io::writeText(report.console, messageFor(*choice.warning));
+  if (choice.warning) printWarning(report.console, *choice.warning);
   return std::nullopt;
 }
 
@@ -66,10 +67,11 @@ bool isRomImageFile(const OpenedMovie& opened, std::string_view start, bool& rea
   return isRom;
 }
 
-// Whether a movie refused as a zip archive without a movie's entries is a zipped ROM.
-bool isZippedRom(const OpenedMovie& opened, const formats::Refusal& refused) {
-  return refused && refused->outcome == Outcome::notAMovieArchive && opened.regularFile &&
-         opened.file.seek(0) && rom::isRomFile(opened.file);
+// Whether a zip archive whose entries no format claims is a zipped ROM.
+bool isZippedRom(formats::MovieLook& look) {
+  formats::MovieFile& file = look.file();
+  return file.archive != nullptr && file.archive->error() == zip::ZipError::none &&
+         look.bid() < formats::Bid::entries && file.file.seek(0) && rom::isRomFile(file.file);
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
   char start[formats::kPeekBytes] = {};
   const io::ReadResult got = opened.file.read(start, sizeof start);
   if (got.failed) {
-    converted.movie = {Outcome::readFailed};
+    converted.movie = {End::readFailed};
     return;
   }
   // A ROM image is never a movie, whatever its name.
@@ -90,20 +92,20 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
     return;
   }
   if (readFailed) {
-    converted.movie = {Outcome::readFailed};
+    converted.movie = {End::readFailed};
     return;
   }
   // The formats bid on the movie; the archive read for their bids lives as long as the movie.
   formats::MovieLook look(opened.file, std::string_view(start, got.size), opened.path,
                           opened.regularFile, opened.size);
+  if (isZippedRom(look)) {
+    converted.file = FileOutcome::inputIsRom;
+    return;
+  }
   std::unique_ptr<formats::PreparedMovie> movie;
   WarningPrinter warnings(report.console);
   const formats::WarningHandler warn = [&warnings](formats::Warning w) { warnings(w); };
   auto refused = look.format().prepare(look.file(), warn, movie);
-  if (isZippedRom(opened, refused)) {
-    converted.file = FileOutcome::inputIsRom;
-    return;
-  }
   if (!refused) refused = useRom(roms, report, *movie);
   warnings.release();
   if (refused) {
@@ -118,7 +120,7 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
     return;
   }
   const Outcome outcome = movie->convert(*sink, shape);
-  converted.movie = {output.close() ? outcome : Outcome::writeFailed};
+  converted.movie = {output.close() ? outcome : End::writeFailed};
 }
 
 }  // namespace reelwright::front

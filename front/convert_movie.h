@@ -64,7 +64,7 @@ Converted converting(Convert&& convert) {
     convert(converted);
   } catch (const std::bad_alloc&) {
     converted.file.reset();
-    converted.movie = {formats::Outcome::notEnoughMemory};
+    converted.movie = {formats::End::notEnoughMemory};
   }
   return converted;
 }

@@ -33,8 +33,7 @@ void printMessage(io::Sink& console, const Converted& converted);
 // match as it has always been printed after a single movie.
 bool endsItsLine(const Converted& converted);
 
-// The message printed for `warning`, with its line end.
-std::string_view messageFor(formats::Warning warning);
-std::string_view messageFor(RomWarning warning);
+// Writes the message of `warning` and its line end to `console`.
+void printWarning(io::Sink& console, formats::Warning warning);
 
 }  // namespace reelwright::front

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reelwright::bk2::Movie movie;
   const auto ignore = [](reelwright::formats::Warning) {};
   if (const auto refused = reelwright::bk2::readMovie(archive, ignore, movie)) {
-    require(refused->outcome != Outcome::readFailed, "bytes in memory can always be read");
+    require(refused->outcome != End::readFailed, "bytes in memory can always be read");
     return 0;
   }
   require(!movie.layout.plugged.empty(), "a converted movie has ports");
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reelwright::io::StreamSink sink(output);
   const Outcome outcome =
       reelwright::bk2::translateMovie(archive, movie, sink, ignore, {.threaded = false});
-  require(outcome != Outcome::readFailed && outcome != Outcome::writeFailed,
+  require(outcome != End::readFailed && outcome != End::writeFailed,
           "strings read and write");
   const std::string_view fm2 = output.view();
   require(fm2.starts_with("version 3\r\n"), "the FM2 begins with its first line");
   require(fm2.find("\nguid ") != std::string_view::npos, "the FM2 has a guid");
-  require(outcome != Outcome::written || fm2.ends_with("\r\n"), "a written FM2 ends its lines");
+  require(outcome != End::written || fm2.ends_with("\r\n"), "a written FM2 ends its lines");
   return 0;
 }

@@ -22,10 +22,10 @@ using reelwright::formats::Outcome;
 // The outcomes a translation in memory can end in: it reads and writes strings, and its lines
 // are short enough for the memory of any machine the fuzzer runs on.
 constexpr Outcome kOutcomes[] = {
-    Outcome::written,
-    Outcome::savestateRejected,
-    Outcome::bkmVersionRejected,
-    Outcome::platformRejected,
+    End::written,
+    bizhawk::Rejection::savestateRejected,
+    bkm::Rejection::versionRejected,
+    bkm::Rejection::platformRejected,
 };
 
 using reelwright::testing::translateBkm;

@@ -8,8 +8,8 @@ namespace reelwright::bizhawk {
 
 std::string decodeChecksum(std::string_view hex, const formats::WarningHandler& warn) {
   text::HexBytes decoded = text::hexToBytes(hex);
-  if (decoded.error == text::HexError::oddLength) warn(formats::Warning::checksumOddLength);
-  if (decoded.error == text::HexError::notHexDigit) warn(formats::Warning::checksumNotHexDigit);
+  if (decoded.error == text::HexError::oddLength) warn(ChecksumWarning::oddLength);
+  if (decoded.error == text::HexError::notHexDigit) warn(ChecksumWarning::notHexDigit);
   return std::move(decoded.bytes);
 }
 

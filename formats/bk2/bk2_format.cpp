@@ -62,9 +62,9 @@ class Bk2Format final : public formats::MovieFormat {
   }
   formats::Refusal prepare(formats::MovieFile& file, const formats::WarningHandler& warn,
                            std::unique_ptr<formats::PreparedMovie>& prepared) const override {
-    if (!zip::beginsAsZip(file.start)) return formats::Result{Outcome::notZipArchive};
+    if (!zip::beginsAsZip(file.start)) return formats::Result{bk2::Rejection::notZipArchive};
     // The directory of a zip archive is at its end: a pipe can't be read there first.
-    if (file.archive == nullptr) return formats::Result{Outcome::archiveFromPipe};
+    if (file.archive == nullptr) return formats::Result{bk2::Rejection::archiveFromPipe};
     auto movie = std::make_unique<PreparedBk2>(*file.archive, warn);
     if (auto refused = movie->read()) return refused;
     prepared = std::move(movie);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/rejection.h"
 #include "formats/bizhawk/rerecord_count.h"
 #include "formats/bk2/comment_lines.h"
 #include "formats/bk2/entry_text.h"
@@ -18,6 +19,7 @@
 namespace reelwright::bk2 {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 using formats::Result;
 
@@ -148,7 +150,7 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
       io::readLines(reader, std::nullopt, handleLine, takesInPieces, handlePiece);
   if (end == io::ReadEnd::readError) return Result{outcomeOf(entry.error())};
   if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
-  if (keyTooLong) return Result{Outcome::logDamaged};
+  if (keyTooLong) return Result{bk2::Rejection::logDamaged};
   return std::nullopt;
 }
 
@@ -204,14 +206,14 @@ formats::Refusal readComments(zip::ZipArchive& archive, Movie& movie) {
 std::optional<Result> refusalOf(const EntryNames& entries, const Header& header) {
   const std::string platform = valueOf(header, "Platform");
   if (platform != "NES") {
-    return Result{Outcome::otherPlatform, platform.empty() ? "an unnamed system" : platform};
+    return Result{bk2::Rejection::otherPlatform, platform.empty() ? "an unnamed system" : platform};
   }
   if (valueOf(header, "StartsFromSavestate") == "True" || entries.find("Core") ||
       entries.find("CoreText")) {
-    return Result{Outcome::savestateRejected};
+    return Result{bizhawk::Rejection::savestateRejected};
   }
   if (valueOf(header, "StartsFromSaveRam") == "True" || entries.find("MovieSaveRam")) {
-    return Result{Outcome::saveRamRejected};
+    return Result{bk2::Rejection::saveRamRejected};
   }
   return std::nullopt;
 }
@@ -242,24 +244,24 @@ void readHeaderValues(const Header& header, const Ports& ports, const formats::W
 formats::Outcome outcomeOf(zip::ZipError error) {
   switch (error) {
     case zip::ZipError::none:
-      return Outcome::written;
+      return End::written;
     case zip::ZipError::notZip:
     case zip::ZipError::damaged:
-      return Outcome::archiveDamaged;
+      return bk2::Rejection::archiveDamaged;
     case zip::ZipError::zip64:
-      return Outcome::archiveZip64;
+      return bk2::Rejection::archiveZip64;
     case zip::ZipError::encrypted:
-      return Outcome::archiveEncrypted;
+      return bk2::Rejection::archiveEncrypted;
     case zip::ZipError::method:
-      return Outcome::archiveMethod;
+      return bk2::Rejection::archiveMethod;
     case zip::ZipError::tooLarge:
-      return Outcome::entryTooLarge;
+      return bk2::Rejection::entryTooLarge;
     case zip::ZipError::readFailed:
-      return Outcome::readFailed;
+      return End::readFailed;
     case zip::ZipError::outOfMemory:
-      return Outcome::notEnoughMemory;
+      return End::notEnoughMemory;
   }
-  return Outcome::archiveDamaged;
+  return bk2::Rejection::archiveDamaged;
 }
 
 formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
@@ -289,7 +291,7 @@ formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
       [](std::string_view) { return true; },
       [&](std::string_view bytes, bool ends) { return take(bytes) && (!ends || end()); });
   if (ended == io::ReadEnd::readError) {
-    return Result{entry ? outcomeOf(entry->error()) : Outcome::readFailed};
+    return Result{entry ? outcomeOf(entry->error()) : End::readFailed};
   }
   return std::nullopt;
 }
@@ -303,10 +305,10 @@ formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandl
                            Movie& movie) {
   if (archive.error() != zip::ZipError::none) return Result{outcomeOf(archive.error())};
   const EntryNames entries(archive);
-  if (entries.twice()) return Result{Outcome::entryNamedTwice, *entries.twice()};
+  if (entries.twice()) return Result{bk2::Rejection::entryNamedTwice, *entries.twice()};
   const zip::ZipEntry* const log = entries.find("Input Log");
   const zip::ZipEntry* const headerEntry = entries.find("Header");
-  if (headerEntry == nullptr || log == nullptr) return Result{Outcome::notAMovieArchive};
+  if (headerEntry == nullptr || log == nullptr) return Result{bk2::Rejection::notAMovieArchive};
   movie.log = *log;
   std::string text;
   if (const zip::ZipError error = readEntry(archive, headerEntry, text, kEntryLimit);
@@ -323,7 +325,7 @@ formats::Refusal readMovie(zip::ZipArchive& archive, const formats::WarningHandl
     return Result{outcomeOf(error)};
   }
   if (!text.empty()) ports = readSyncSettings(text);
-  if (ports.region == 3) return Result{Outcome::dendyRejected};
+  if (ports.region == 3) return Result{bk2::Rejection::dendyRejected};
 
   FrameGroups firstFrame;
   if (auto refused = readLogStart(archive, *log, movie.logKey, firstFrame)) return refused;

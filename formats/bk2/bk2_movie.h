@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/bk2/controls.h"
+#include "formats/bk2/rejection.h"
 #include "formats/outcome.h"
 #include "zip/zip_archive.h"
 

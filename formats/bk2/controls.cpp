@@ -270,11 +270,11 @@ std::array<int, kMostPads + 1> fieldsOf(const Ports& ports, std::string_view cor
 formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFrame,
                             std::string_view core, const Ports& ports, Layout& layout) {
   if (ports.left == Device::other || ports.right == Device::other) {
-    return Result{Outcome::controlRejected, ports.otherName};
+    return Result{bk2::Rejection::controlRejected, ports.otherName};
   }
   // BizHawk plugs a Four Score into both ports or into neither.
   if ((ports.left == Device::fourScore) != (ports.right == Device::fourScore)) {
-    return Result{Outcome::controlRejected, "Four Score on one port"};
+    return Result{bk2::Rejection::controlRejected, "Four Score on one port"};
   }
   // Without a Core line the core is the one whose settings the movie has.
   const bool quickNes =
@@ -287,7 +287,7 @@ formats::Refusal makeLayout(std::string_view logKey, const FrameGroups& firstFra
     std::size_t pad = 0;
     unsigned bit = 0;
     if (name != "Power" && name != "Reset" && !padButton(name, pad, bit)) {
-      return Result{Outcome::controlRejected, name};
+      return Result{bk2::Rejection::controlRejected, name};
     }
     mostPad = std::max(mostPad, pad);
   }

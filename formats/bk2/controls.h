@@ -10,10 +10,24 @@
 #include <vector>
 
 #include "formats/bk2/frame_groups.h"
+#include "formats/bk2/rejection.h"
 #include "formats/bk2/sync_settings.h"
 #include "formats/outcome.h"
 
 namespace reelwright::bk2 {
+
+// What a layout's frame lines can press that FM2 can't play; the conversion goes on.
+enum class LayoutWarning {
+  gamepadUnplugged,  // a gamepad of the movie presses buttons on a port that is unplugged
+  count,
+};
+
+inline constexpr formats::MessageRow<LayoutWarning> kLayoutWarnings[] = {
+    {LayoutWarning::gamepadUnplugged,
+     {"Warning: A gamepad of the movie presses buttons on an unplugged port; FM2 can't play "
+      "them, so they are dropped."}},
+};
+constexpr const auto& warningRows(LayoutWarning) { return kLayoutWarnings; }
 
 // One control of a frame line, in the LogKey's order.
 struct Control {

@@ -21,6 +21,7 @@
 namespace reelwright::bk2 {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 
 struct FrameState {
@@ -45,7 +46,7 @@ bool convertFrameLine(std::string_view line, fm2::Fm2Writer& output, FrameState&
   if (!readFrameLine(line, layout, pressed)) return false;
   if (pressed.dropped && !state.warnedUnplugged) {
     state.warnedUnplugged = true;
-    state.warn(formats::Warning::gamepadUnplugged);
+    state.warn(LayoutWarning::gamepadUnplugged);
   }
   fm2::FrameLine frame = output.beginFrameLine(pressed.command);
   for (std::size_t field = 0; field < layout.plugged.size(); ++field) {
@@ -106,7 +107,7 @@ formats::Refusal writeHeader(zip::ZipArchive& archive, const Movie& movie, fm2::
 // would be read otherwise than BizHawk reads them, by the last LogKey of the log.
 bool logKeyHolds(std::string_view line, FrameState& state) {
   if (!state.seenFrame || line.substr(kLogKeyPrefix.size()) == state.movie.logKey) return true;
-  state.ended = Outcome::logKeyChanged;
+  state.ended = bk2::Rejection::logKeyChanged;
   return false;
 }
 
@@ -127,7 +128,7 @@ bool logKeyPieceHolds(std::string_view bytes, bool ends, FrameState& state) {
   }
   if (!ends || !state.seenFrame) return true;
   if (!state.keyDiffers && state.keyCompared == lineSize) return true;
-  state.ended = Outcome::logKeyChanged;
+  state.ended = bk2::Rejection::logKeyChanged;
   return false;
 }
 
@@ -138,7 +139,7 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
     if (line.starts_with('|')) {
       state.seenFrame = true;
       if (!convertFrameLine(line, output, state)) {
-        state.ended = Outcome::frameLineTooShort;
+        state.ended = bk2::Rejection::frameLineTooShort;
         return false;
       }
       runMayFollow = state.runs && line.size() == state.runLine;
@@ -211,13 +212,13 @@ class Bk2Translation final : public formats::MovieTranslation {
   // too short or a LogKey that changes may be the garbage of a log damaged there, so the rest
   // of the log is then inflated and checked.
   Outcome checked(Outcome outcome) override {
-    if (outcome == Outcome::notEnoughMemory) return outcome;
+    if (outcome == End::notEnoughMemory) return outcome;
     if (state_.ended && log_.error() == zip::ZipError::none) {
       char rest[4096];
       for (io::ReadResult got{}; !got.ended;) got = log_.read(rest, sizeof rest);
     }
-    if (log_.error() == zip::ZipError::damaged) return Outcome::logDamaged;
-    if (outcome == Outcome::readFailed && log_.error() != zip::ZipError::none) {
+    if (log_.error() == zip::ZipError::damaged) return bk2::Rejection::logDamaged;
+    if (outcome == End::readFailed && log_.error() != zip::ZipError::none) {
       return outcomeOf(log_.error());
     }
     return outcome;
@@ -240,7 +241,7 @@ Outcome translateMovie(zip::ZipArchive& archive, const Movie& movie, io::Sink& o
     if (!translation.ready()) return outcomeOf(translation.error());
     return formats::convertMovie(translation, output, shape);
   } catch (const std::bad_alloc&) {
-    return Outcome::notEnoughMemory;  // the inflate stream's buffer and state
+    return End::notEnoughMemory;  // the inflate stream's buffer and state
   }
 }
 

@@ -12,7 +12,7 @@ namespace reelwright::bk2 {
 // Writes the FM2 of `movie` to `output`: its header lines in FCEUX's order, its comments and
 // subtitles, then one frame line for each frame line of its input log (its lines ended by CR
 // LF, LF or CR alone), inflated from `archive` block by block as it is converted. Returns
-// Outcome::written; frameLineTooShort or logKeyChanged (the lines before written); logDamaged
+// formats::End::written; frameLineTooShort or logKeyChanged (the lines before written); logDamaged
 // when the log turns out damaged part way, also where it ended in one of those two; readFailed,
 // writeFailed, or notEnoughMemory; after any but the first the output is incomplete. A gamepad that
 // presses buttons on an unplugged port is reported to `warn` once. The output is the caller's to

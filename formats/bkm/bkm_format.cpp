@@ -11,6 +11,7 @@
 namespace reelwright::bkm {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 
 // The values of the movie's first MD5 line and first SHA1 line, read from `input` until both
@@ -54,7 +55,7 @@ class PreparedBkm final : public formats::PreparedMovie {
     io::AfterTaken first(start_, file_);
     const bool read = findRomHashes(first, hashes);
     if (!read || !file_.seek(start_.size())) {
-      return formats::Result{Outcome::readFailed};
+      return formats::Result{End::readFailed};
     }
     return std::nullopt;
   }

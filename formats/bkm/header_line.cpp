@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/rejection.h"
 #include "formats/bkm/frame_line.h"
 #include "formats/bkm/subtitle_line.h"
 #include "text/text_helpers.h"
@@ -11,6 +12,7 @@
 namespace reelwright::bkm {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 using text::startsWithNoCase;
 using text::valueAfterKey;
@@ -34,7 +36,7 @@ struct KeyRow {
   Action action;
   fm2::Key fm2Key = {};                  // the key of the line a rename or flag row writes
   std::string_view accepted = {};        // the one value a "require" row accepts
-  Outcome rejection = Outcome::written;  // the outcome of a "reject" or "require" row
+  Outcome rejection = End::written;  // the outcome of a "reject" or "require" row
 };
 
 // Matched in this order against the start of the line, ignoring letter case; the first
@@ -50,12 +52,12 @@ constexpr KeyRow kKeyTable[] = {
     {"Author", Action::rename, fm2::Key::commentAuthor},
     {"rerecordCount", Action::rename, fm2::Key::rerecordCount},
     {"GUID", Action::rename, fm2::Key::guid},
-    {"StartsFromSavestate", Action::reject, {}, {}, Outcome::savestateRejected},
+    {"StartsFromSavestate", Action::reject, {}, {}, bizhawk::Rejection::savestateRejected},
     {"PAL", Action::flag, fm2::Key::palFlag},
     {"FourScore", Action::fourScore, fm2::Key::fourscore},
-    {"MovieVersion", Action::require, {}, "BizHawk v0.0.1", Outcome::bkmVersionRejected},
+    {"MovieVersion", Action::require, {}, "BizHawk v0.0.1", bkm::Rejection::versionRejected},
     {"emuVersion", Action::drop},
-    {"Platform", Action::require, {}, "NES", Outcome::platformRejected},
+    {"Platform", Action::require, {}, "NES", bkm::Rejection::platformRejected},
     {kSha1Key, Action::drop},
     {"emuOrigin", Action::drop},
     {"MovieOrigin", Action::drop},

@@ -11,6 +11,20 @@
 
 namespace reelwright::bkm {
 
+// What the key table refuses a BKM movie for; the output keeps the lines before.
+enum class Rejection {
+  versionRejected,   // a BKM of a version this tool does not know
+  platformRejected,  // a movie recorded for another system than the NES
+  count,
+};
+
+inline constexpr formats::MessageRow<Rejection> kRejectionMessages[] = {
+    {Rejection::versionRejected, {"Error: .BKM movie version must always be v0.0.1"}},
+    {Rejection::platformRejected,
+     {"Error: Only NES movies can be converted; this movie is for another system."}},
+};
+constexpr const auto& outcomeRows(Rejection) { return kRejectionMessages; }
+
 // The longest key of the table: a line's first bytes decide its row.
 inline constexpr std::size_t kLongestKey = 23;
 

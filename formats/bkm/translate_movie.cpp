@@ -14,6 +14,7 @@
 namespace reelwright::bkm {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 
 // The line reader decides how a line is translated by its first kShortestLineRoom bytes, which
@@ -110,7 +111,7 @@ class BkmTranslation final : public formats::MovieTranslation {
   // Only a line of hundreds of megabytes needs memory beyond the blocks: the copies its header
   // row or subtitle makes of it.
   Outcome memoryShort() const override {
-    return state_.lineIsLong ? Outcome::lineTooLong : Outcome::notEnoughMemory;
+    return state_.lineIsLong ? End::lineTooLong : End::notEnoughMemory;
   }
 
  private:

@@ -18,7 +18,7 @@ inline constexpr char kCtrlZ = '\x1A';
 // Reads the BKM movie from `input` line by line and writes the FM2 movie to `output`: the three
 // FM2 header lines, then each line translated by the header key table, as a frame line, as a
 // subtitle line, dropped, or copied unchanged, every line ending in CR LF. A Ctrl-Z byte ends
-// the movie. Returns Outcome::written, a rejection of the movie (the lines before it written),
+// the movie. Returns formats::End::written, a rejection of the movie (the lines before it written),
 // readFailed, writeFailed, lineTooLong when a long line needs more memory than can be had, or
 // notEnoughMemory when the blocks or a short line can't be had; after any but the first the
 // output is incomplete; running out of memory throws nothing out of it. A checksum that can't be

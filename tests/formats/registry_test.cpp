@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/bk2/bk2_format.h"
+#include "formats/bk2/rejection.h"
 #include "formats/bkm/bkm_format.h"
 #include "io/input_file.h"
 #include "support/zip_builder.h"
@@ -50,12 +51,12 @@ TEST(MovieRegistry, TheHighestBidWins) {
   } cases[] = {
       {"a BK2", kBk2, "run.bk2", true, bk2, std::nullopt},
       {"a BK2 named as a BKM", kBk2, "run.bkm", true, bk2, std::nullopt},
-      {"a BK2 from a pipe", kBk2, "/dev/stdin", false, bk2, Outcome::archiveFromPipe},
-      {"an empty zip", kEmptyZip, "set.zip", true, bk2, Outcome::notAMovieArchive},
-      {"only PK, named as a BKM", "PK", "pk.bkm", true, bk2, Outcome::archiveDamaged},
-      {"an empty file named as a BK2", "", "empty.bk2", true, bk2, Outcome::notZipArchive},
+      {"a BK2 from a pipe", kBk2, "/dev/stdin", false, bk2, bk2::Rejection::archiveFromPipe},
+      {"an empty zip", kEmptyZip, "set.zip", true, bk2, bk2::Rejection::notAMovieArchive},
+      {"only PK, named as a BKM", "PK", "pk.bkm", true, bk2, bk2::Rejection::archiveDamaged},
+      {"an empty file named as a BK2", "", "empty.bk2", true, bk2, bk2::Rejection::notZipArchive},
       {"a text named as a TAStudio project", "MovieVersion BizHawk v0.0.1\r\n", "a.TASPROJ", true,
-       bk2, Outcome::notZipArchive},
+       bk2, bk2::Rejection::notZipArchive},
       {"a BKM", "MovieVersion BizHawk v0.0.1\r\n", "a.bkm", true, bkm, std::nullopt},
       {"an empty file of another name", "", "empty", true, bkm, std::nullopt},
       {"frames from a pipe", "|.|........|\r\n", "/dev/stdin", false, bkm, std::nullopt},

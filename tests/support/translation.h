@@ -14,7 +14,7 @@ namespace reelwright::testing {
 
 struct Translation {
   std::string output;
-  formats::Outcome outcome;
+  formats::Outcome outcome = formats::End::written;
   std::vector<formats::Warning> warnings;
 };
 

@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/rejection.h"
 #include "io/input_file.h"
 #include "support/zip_builder.h"
 
 namespace reelwright::bk2 {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 using formats::Warning;
 
@@ -21,7 +24,7 @@ const std::string kLog =
     "A|\r\n|..|........|\r\n[/Input]\r\n";
 
 struct Read {
-  formats::Result result;  // the refusal, or Outcome::written for none
+  formats::Result result;  // the refusal, or End::written for none
   Movie movie;
   std::vector<Warning> warnings;
 };
@@ -62,31 +65,31 @@ TEST(ReadMovie, RefusesWhatFm2CantCarry) {
   expectOutcomes({
       {"another system",
        {{"Header.txt", "Platform SNES\r\n"}, {"Input Log.txt", kLog}},
-       Outcome::otherPlatform,
+       bk2::Rejection::otherPlatform,
        "SNES"},
       {"no platform",
        {{"Header.txt", "GameName X\r\n"}, {"Input Log.txt", kLog}},
-       Outcome::otherPlatform,
+       bk2::Rejection::otherPlatform,
        "an unnamed system"},
       {"a savestate",
        {{"Header.txt", "Platform NES\r\nStartsFromSavestate True\r\n"}, {"Input Log.txt", kLog}},
-       Outcome::savestateRejected,
+       bizhawk::Rejection::savestateRejected,
        ""},
       {"a core state entry",
        {{"Header.txt", "Platform NES\r\n"}, {"Input Log.txt", kLog}, {"Core.bin", "state"}},
-       Outcome::savestateRejected,
+       bizhawk::Rejection::savestateRejected,
        ""},
       {"SaveRAM",
        {{"Header.txt", "Platform NES\r\n"}, {"Input Log.txt", kLog}, {"MovieSaveRam.bin", "s"}},
-       Outcome::saveRamRejected,
+       bk2::Rejection::saveRamRejected,
        ""},
-      {"no input log", {{"Header.txt", "Platform NES\r\n"}}, Outcome::notAMovieArchive, ""},
-      {"no header", {{"Input Log.txt", kLog}}, Outcome::notAMovieArchive, ""},
+      {"no input log", {{"Header.txt", "Platform NES\r\n"}}, bk2::Rejection::notAMovieArchive, ""},
+      {"no header", {{"Input Log.txt", kLog}}, bk2::Rejection::notAMovieArchive, ""},
       {"a Dendy",
        {{"Header.txt", "Platform NES\r\n"},
         {"Input Log.txt", kLog},
         {"SyncSettings.json", R"({"o":{"$type":"A.NES+NESSyncSettings, B","RegionOverride":3}})"}},
-       Outcome::dendyRejected,
+       bk2::Rejection::dendyRejected,
        ""},
   });
 }
@@ -97,7 +100,7 @@ TEST(ReadMovie, HeaderValues) {
   const Read read = readHeader(
       "\xEF\xBB\xBFPlatform NES\rGameName  Déjà Vu \nGameName Second\r\nAuthor \r\n"
       "rerecordCount 38416748\r\nPAL 1\r\nMD5 d41d8cd98f00b204e9800998ecf8427e\r\n");
-  ASSERT_EQ(read.result.outcome, Outcome::written);
+  ASSERT_EQ(read.result.outcome, End::written);
   EXPECT_EQ(read.movie.romFilename, "Déjà Vu");
   EXPECT_FALSE(read.movie.author.has_value());
   EXPECT_EQ(read.movie.rerecordCount, "38416748");
@@ -122,7 +125,7 @@ TEST(ReadMovie, HeaderValues) {
   const Read defaults = readHeader("Platform NES\r\nPAL True\r\nMD5 abc\r\n");
   EXPECT_EQ(defaults.movie.rerecordCount, "0");
   EXPECT_TRUE(defaults.movie.pal);
-  EXPECT_EQ(defaults.warnings, std::vector<Warning>{Warning::checksumOddLength});
+  EXPECT_EQ(defaults.warnings, std::vector<Warning>{bizhawk::ChecksumWarning::oddLength});
   EXPECT_FALSE(readHeader("Platform NES\r\nPAL 0\r\n").movie.pal);
 }
 
@@ -134,29 +137,29 @@ TEST(ReadMovie, EntriesByTheirNameBeforeTheExtension) {
   expectOutcomes({
       {"another extension",
        {{"Header.TXT", "Platform NES\r\n"}, {"Input Log", kLog}},
-       Outcome::written,
+       End::written,
        ""},
-      {"another letter case", {header, {"input log.txt", kLog}}, Outcome::notAMovieArchive, ""},
-      {"a second extension", {header, {"Input Log.txt.bak", kLog}}, Outcome::notAMovieArchive, ""},
+      {"another letter case", {header, {"input log.txt", kLog}}, bk2::Rejection::notAMovieArchive, ""},
+      {"a second extension", {header, {"Input Log.txt.bak", kLog}}, bk2::Rejection::notAMovieArchive, ""},
       {"two input logs",
        {header, log, {"Input Log.txt", kLog}},
-       Outcome::entryNamedTwice,
+       bk2::Rejection::entryNamedTwice,
        "Input Log"},
       {"a header and its backup",
        {header, log, {"Header.bak", "Platform SNES\r\n"}},
-       Outcome::entryNamedTwice,
+       bk2::Rejection::entryNamedTwice,
        "Header"},
       {"two of an entry never read",
        {header, log, {"Markers.txt", ""}, {"Markers.old", ""}},
-       Outcome::entryNamedTwice,
+       bk2::Rejection::entryNamedTwice,
        "Markers"},
       {"a savestate of another extension",
        {header, log, {"Core.dat", "state"}},
-       Outcome::savestateRejected,
+       bizhawk::Rejection::savestateRejected,
        ""},
       {"a branch's entries in a folder",
        {header, log, {"Branches\\Input Log.txt", kLog}},
-       Outcome::written,
+       End::written,
        ""},
   });
 }
@@ -165,7 +168,7 @@ TEST(ReadMovie, EmuVersionFromTheComments) {
   const auto versionOf = [](const std::string& comments) {
     const Read read = readArchive(
         {{"Header.txt", "Platform NES\r\n"}, {"Input Log.txt", kLog}, {"Comments.txt", comments}});
-    EXPECT_EQ(read.result.outcome, Outcome::written);
+    EXPECT_EQ(read.result.outcome, End::written);
     return read.movie.emuVersion;
   };
   EXPECT_EQ(versionOf("MovieOrigin .fm2 version 3\r\nemuOrigin FCEUX version 22020\r\n"), "22020");

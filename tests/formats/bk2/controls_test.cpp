@@ -103,7 +103,7 @@ TEST(MakeLayout, RefusesWhatFm2CantCarry) {
     const formats::Refusal refused =
         makeLayout("#Power|Reset|" + control + "|#" + pad, {}, "NesHawk", {}, layout);
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->outcome, Outcome::controlRejected);
+    EXPECT_EQ(refused->outcome, bk2::Rejection::controlRejected);
     EXPECT_EQ(refused->detail, control);
   }
   Layout layout;
@@ -112,7 +112,7 @@ TEST(MakeLayout, RefusesWhatFm2CantCarry) {
   const formats::Refusal refused =
       makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", zapper, layout);
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->outcome, Outcome::controlRejected);
+  EXPECT_EQ(refused->outcome, bk2::Rejection::controlRejected);
   EXPECT_EQ(refused->detail, "Zapper");
   EXPECT_FALSE(makeLayout("#Power|Reset|#" + pad, {}, "NesHawk", {}, layout).has_value());
 }

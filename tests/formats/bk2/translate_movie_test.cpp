@@ -18,13 +18,14 @@
 namespace reelwright::bk2 {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 
 const std::string kLogKey =
     "LogKey:#Power|Reset|#P1 Up|P1 Down|P1 Left|P1 Right|P1 Start|P1 Select|P1 B|P1 A|";
 
 struct Translated {
-  Outcome outcome = Outcome::written;
+  Outcome outcome = End::written;
   std::string frames;  // the FM2 after its header
 };
 
@@ -95,11 +96,11 @@ TEST(TranslateBk2, LogKeyAfterTheFirstFrame) {
     Outcome outcome;
     std::string frames;
   } cases[] = {
-      {"the same", kLogKey, Outcome::written, "|0|...U...A|||\r\n|0|........|||\r\n"},
-      {"longer", kLogKey + "P2 A|", Outcome::logKeyChanged, "|0|...U...A|||\r\n"},
-      {"shorter", kLogKey.substr(0, kLogKey.size() - 5), Outcome::logKeyChanged,
+      {"the same", kLogKey, End::written, "|0|...U...A|||\r\n|0|........|||\r\n"},
+      {"longer", kLogKey + "P2 A|", bk2::Rejection::logKeyChanged, "|0|...U...A|||\r\n"},
+      {"shorter", kLogKey.substr(0, kLogKey.size() - 5), bk2::Rejection::logKeyChanged,
        "|0|...U...A|||\r\n"},
-      {"one byte changed", "LogKey:#Power|Reset|#P2" + kLogKey.substr(23), Outcome::logKeyChanged,
+      {"one byte changed", "LogKey:#Power|Reset|#P2" + kLogKey.substr(23), bk2::Rejection::logKeyChanged,
        "|0|...U...A|||\r\n"},
   };
   for (const Case& c : cases) {
@@ -126,7 +127,7 @@ TEST(TranslateBk2, EveryLineEnd) {
   for (const io::BlockShape& form : testing::kForms) {
     SCOPED_TRACE(std::to_string(form.readBytes) + "-byte reads");
     const Translated translated = translateBk2(log + "[/Input]\r", form);
-    EXPECT_EQ(translated.outcome, Outcome::written);
+    EXPECT_EQ(translated.outcome, End::written);
     EXPECT_EQ(translated.frames, frames);
   }
 }
@@ -208,7 +209,7 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
       for (const io::BlockShape& form : testing::kForms) {
         SCOPED_TRACE(std::to_string(form.readBytes) + "-byte reads");
         const Translated translated = translateBk2(log + "[/Input]\r\n", form, shape.core);
-        EXPECT_EQ(translated.outcome, Outcome::written);
+        EXPECT_EQ(translated.outcome, End::written);
         EXPECT_EQ(translated.frames, frames);
       }
     }
@@ -233,7 +234,7 @@ TEST(TranslateBk2, LogKeyAndFirstFrameAcrossTheStartsReads) {
       if (junk > 0) log += std::string(junk, 'j') + end;
       log += kLogKey + end + "|..|U......A|" + end + "|..|........|" + end;
       const Translated translated = translateBk2(log, testing::kForms[0]);
-      EXPECT_EQ(translated.outcome, Outcome::written);
+      EXPECT_EQ(translated.outcome, End::written);
       EXPECT_EQ(translated.frames, "|0|...U...A|||\r\n|0|........|||\r\n");
     }
   }
@@ -273,7 +274,7 @@ TEST(TranslateBk2, EntriesInEveryEncoding) {
     for (const io::BlockShape& form : testing::kForms) {
       SCOPED_TRACE(encoding.name + ", " + std::to_string(form.readBytes) + "-byte reads");
       const Translated translated = translateEntries(movie(encoding.encode), form);
-      EXPECT_EQ(translated.outcome, Outcome::written);
+      EXPECT_EQ(translated.outcome, End::written);
       EXPECT_EQ(translated.frames, expected);
     }
   }
@@ -310,7 +311,7 @@ TEST(TranslateBk2, CharactersBeyondAsciiInFrameLines) {
         frames += (i == 20 ? c.frame : "|0|........|||") + std::string("\r\n");
       }
       const Translated translated = translateBk2(log, form);
-      EXPECT_EQ(translated.outcome, Outcome::written);
+      EXPECT_EQ(translated.outcome, End::written);
       EXPECT_EQ(translated.frames, frames);
     }
   }
@@ -355,7 +356,7 @@ TEST(TranslateBk2, CommentsAndSubtitlesAsBizHawkKeepsThem) {
     if (!c.comments.empty()) entries.emplace_back("Comments.txt", c.comments);
     if (!c.subtitles.empty()) entries.emplace_back("Subtitles.txt", c.subtitles);
     const Translated translated = translateEntries(entries);
-    EXPECT_EQ(translated.outcome, Outcome::written);
+    EXPECT_EQ(translated.outcome, End::written);
     EXPECT_EQ(translated.frames, c.written);
   }
 }
@@ -382,7 +383,7 @@ TEST(TranslateBk2, CommentsAndSubtitlesOfAnySize) {
                         {"Input Log.txt", "[Input]\r\n" + kLogKey + "\r\n|..|........|\r\n"},
                         {"Comments.txt", comments},
                         {"Subtitles.txt", subtitles}});
-  EXPECT_EQ(translated.outcome, Outcome::written);
+  EXPECT_EQ(translated.outcome, End::written);
   EXPECT_TRUE(translated.frames == written + writtenSubtitles + "|0|........|||\r\n");
 }
 

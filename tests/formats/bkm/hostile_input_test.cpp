@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/rejection.h"
+#include "formats/bkm/header_line.h"
 #include "support/translation.h"
 
 namespace reelwright::bkm {
@@ -77,7 +80,7 @@ TEST(HostileInput, ConvertsWithTheRightOutput) {
     const testing::Translation result = testing::translateBkm(c.movie());
     EXPECT_TRUE(result.output == kHeader + c.expected())
         << "output of " << result.output.size() << " bytes";
-    EXPECT_EQ(result.outcome, formats::Outcome::written);
+    EXPECT_EQ(result.outcome, formats::End::written);
     EXPECT_TRUE(result.warnings.empty());
   }
 }
@@ -86,8 +89,8 @@ TEST(HostileInput, HugeBadChecksumWarnsOnce) {
   const testing::Translation result =
       testing::translateBkm("MD5 " + std::string(kHuge, 'f') + "x\r\n");
   EXPECT_EQ(result.output, kHeader + "romChecksum base64:\r\n");
-  EXPECT_EQ(result.outcome, formats::Outcome::written);
-  EXPECT_EQ(result.warnings, std::vector{formats::Warning::checksumOddLength});
+  EXPECT_EQ(result.outcome, formats::End::written);
+  EXPECT_EQ(result.warnings, std::vector<formats::Warning>{bizhawk::ChecksumWarning::oddLength});
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/bizhawk/checksum.h"
+#include "formats/bizhawk/rejection.h"
+#include "formats/bkm/header_line.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
 #include "support/allocation_limit.h"
@@ -16,6 +19,7 @@
 namespace reelwright::bkm {
 namespace {
 
+using formats::End;
 using formats::Outcome;
 using formats::Warning;
 using testing::kForms;
@@ -87,7 +91,7 @@ TEST(TranslateMovie, KeyTable) {
     SCOPED_TRACE(c.line);
     const Translation result = translate(c.line + "\r\n");
     EXPECT_EQ(result.output, kHeader + c.expected);
-    EXPECT_EQ(result.outcome, Outcome::written);
+    EXPECT_EQ(result.outcome, End::written);
     EXPECT_TRUE(result.warnings.empty());
   }
 }
@@ -128,7 +132,7 @@ TEST(TranslateMovie, LongLines) {
     for (const std::string_view end : {"\r\n", "\n"}) {
       const Translation result = translate(before + c.line + std::string(end) + "GameName B");
       EXPECT_TRUE(result.output == beforeFm2 + c.expected + "romFilename B\r\n") << result.output;
-      EXPECT_EQ(result.outcome, Outcome::written);
+      EXPECT_EQ(result.outcome, End::written);
     }
     // The last line, without a line end.
     EXPECT_TRUE(translate(before + c.line).output == beforeFm2 + c.expected);
@@ -142,27 +146,27 @@ TEST(TranslateMovie, EndsEarlyOrWarns) {
     Warnings expectedWarnings = {};
   } cases[] = {
       {"savestate", "GameName A\r\nStartsFromSavestate False\r\nGameName B\r\n",
-       "romFilename A\r\n", Outcome::savestateRejected},
+       "romFilename A\r\n", bizhawk::Rejection::savestateRejected},
       {"other version", "GameName A\r\nMovieVersion BizHawk v0.0.2\r\nGameName B\r\n",
-       "romFilename A\r\n", Outcome::bkmVersionRejected},
+       "romFilename A\r\n", bkm::Rejection::versionRejected},
       {"another system", "GameName A\r\nPlatform SNES\r\n|.|............|\r\n", "romFilename A\r\n",
-       Outcome::platformRejected},
-      {"platform in lower case", "Platform nes\r\n", "", Outcome::platformRejected},
+       bkm::Rejection::platformRejected},
+      {"platform in lower case", "Platform nes\r\n", "", bkm::Rejection::platformRejected},
       {"odd checksum goes on",
        "MD5 ABC\r\nGameName A\r\n",
        "romChecksum base64:\r\nromFilename A\r\n",
-       Outcome::written,
-       {Warning::checksumOddLength}},
+       End::written,
+       {bizhawk::ChecksumWarning::oddLength}},
       {"two bad checksums",
        "MD5 0g\r\nMD5 1\r\n",
        "romChecksum base64:\r\nromChecksum base64:\r\n",
-       Outcome::written,
-       {Warning::checksumNotHexDigit, Warning::checksumOddLength}},
+       End::written,
+       {bizhawk::ChecksumWarning::notHexDigit, bizhawk::ChecksumWarning::oddLength}},
       {"warning, then a rejection",
        "MD5 0\r\nPlatform SNES\r\n",
        "romChecksum base64:\r\n",
-       Outcome::platformRejected,
-       {Warning::checksumOddLength}},
+       bkm::Rejection::platformRejected,
+       {bizhawk::ChecksumWarning::oddLength}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +196,7 @@ TEST(TranslateMovie, WholeMovie) {
                                "|0|R......A|........||\r\n"
                                "|1|........|...U....||\r\n"
                                "subtitle 1 Go\r\n");
-  EXPECT_EQ(result.outcome, Outcome::written);
+  EXPECT_EQ(result.outcome, End::written);
   EXPECT_EQ(translate("").output, kHeader);
 }
 
@@ -235,7 +239,7 @@ TEST(TranslateMovie, FrameLinesAcrossTheEndOfTheOutputBlock) {
     expected += "fourscore 1\r\n";
     for (std::size_t i = 0; i < frames; ++i) expected += fourScoreFm2;
     EXPECT_TRUE(result.output == expected) << "output of " << result.output.size() << " bytes";
-    EXPECT_EQ(result.outcome, Outcome::written);
+    EXPECT_EQ(result.outcome, End::written);
   }
 }
 
@@ -263,7 +267,7 @@ TEST(TranslateMovie, WriteFailureIsNotSuccess) {
         std::ostream outputStream(&full);
         if (throws) outputStream.exceptions(std::ios::badbit);
         io::StreamSink output(outputStream);
-        EXPECT_EQ(translateMovie(input, output, {}, form), Outcome::writeFailed);
+        EXPECT_EQ(translateMovie(input, output, {}, form), End::writeFailed);
         EXPECT_LE(full.taken(), room);
         if (form.threaded && static_cast<std::size_t>(room) + readAhead < movie.size()) {
           EXPECT_LT(static_cast<std::size_t>(inputStream.tellg()), movie.size());
@@ -291,7 +295,7 @@ TEST(TranslateMovie, ReadFailureIsNotSuccess) {
         io::StreamSource input(inputStream);
         std::ostringstream outputStream;
         io::StreamSink output(outputStream);
-        EXPECT_EQ(translateMovie(input, output, {}, form), Outcome::readFailed);
+        EXPECT_EQ(translateMovie(input, output, {}, form), End::readFailed);
         // The read that meets the error yields nothing; every whole block before it is
         // converted.
         const std::size_t read = std::min(good, movie.size()) / form.readBytes * form.readBytes;
@@ -308,13 +312,13 @@ TEST(TranslateMovie, RunningOutOfMemoryIsNotSuccess) {
   std::ostringstream outputStream;
   io::StreamSource input(inputStream);
   io::StreamSink output(outputStream);
-  Outcome outcome = Outcome::written;
+  Outcome outcome = End::written;
   {
     // The bytes the long MD5 value decodes to are the first allocation above the limit.
     const testing::AllocationLimit limit(2'000'000);
     outcome = translateMovie(input, output, {});
   }
-  EXPECT_EQ(outcome, Outcome::lineTooLong);
+  EXPECT_EQ(outcome, End::lineTooLong);
   EXPECT_EQ(outputStream.str(), std::string(kHeader) + "romFilename A\r\n");
 }
 
@@ -342,21 +346,21 @@ TEST(TranslateMovie, RingsThatCantBeHad) {
     std::size_t limit;
     Outcome expectedOutcome;
   } cases[] = {
-      {threadedRead * 3 / 4, Outcome::written},
-      {tool.readBytes, Outcome::notEnoughMemory},
+      {threadedRead * 3 / 4, End::written},
+      {tool.readBytes, End::notEnoughMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     std::istringstream inputStream(movie);
     io::StreamSource input(inputStream);
     ReservedSink output(expected.size());
-    Outcome outcome = Outcome::written;
+    Outcome outcome = End::written;
     {
       const testing::AllocationLimit limit(c.limit);
       outcome = translateMovie(input, output, {});
     }
     EXPECT_EQ(outcome, c.expectedOutcome);
-    EXPECT_TRUE(output.bytes == (outcome == Outcome::written ? expected : ""));
+    EXPECT_TRUE(output.bytes == (outcome == End::written ? expected : ""));
   }
 }
 
