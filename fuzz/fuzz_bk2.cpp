@@ -18,6 +18,7 @@
 
 namespace {
 
+using reelwright::formats::End;
 using reelwright::formats::Outcome;
 
 void require(bool holds, const char* property) {

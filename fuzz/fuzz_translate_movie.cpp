@@ -11,13 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bizhawk/rejection.h"
+#include "formats/bkm/header_line.h"
 #include "formats/outcome.h"
 #include "tests/support/translation.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "version 3\r\nport0 1\r\nport1 1\r\n";
+using reelwright::formats::End;
 using reelwright::formats::Outcome;
+namespace bizhawk = reelwright::bizhawk;
+namespace bkm = reelwright::bkm;
 
 // The outcomes a translation in memory can end in: it reads and writes strings, and its lines
 // are short enough for the memory of any machine the fuzzer runs on.
