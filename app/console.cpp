@@ -1,15 +1,10 @@
 #include "app/console.h"
 
-#include <algorithm>
-#include <array>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "app/platform.h"
 #include "formats/registry.h"
 #include "front/messages.h"
-#include "text/text_helpers.h"
 
 namespace reelwright::app {
 namespace {
@@ -50,54 +45,41 @@ std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
   return argumentCount == 2 ? std::string_view(arguments[1]) : std::string_view();
 }
 
-std::string echoedPath(std::string_view prompt, std::string path) {
-  io::writeText(console(), prompt);
-  writeConsolePath(path);
-  io::writeText(console(), "\n");
+std::string echoedPath(Console& console, std::string_view prompt, std::string path) {
+  io::writeText(console, prompt);
+  writeConsolePath(console, path);
+  io::writeText(console, "\n");
   return path;
 }
 
-std::string promptedPath(std::string_view prompt) {
-  io::writeText(console(), prompt);
-  flushConsole();
-  return readConsoleWord();
+std::string promptedPath(Console& console, std::string_view prompt) {
+  io::writeText(console, prompt);
+  console.flush();
+  return readConsoleWord(console);
 }
 
 bool isWhitespace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Writes to the console's file, or to the text held.
-class ConsoleText final : public io::Sink {
- public:
-  bool write(const char* bytes, std::size_t size) override {
-    if (held_ != nullptr) {
-      held_->append(bytes, size);
-      return true;
-    }
-    return std::fwrite(bytes, 1, size, consoleFiles().text) == size;
-  }
-  std::string* held_ = nullptr;
-};
-
-ConsoleText consoleText;
-
 }  // namespace
 
-ConsoleFiles& consoleFiles() {
-  static ConsoleFiles files;
-  return files;
+bool Console::write(const char* bytes, std::size_t size) {
+  if (held_ != nullptr) {
+    held_->append(bytes, size);
+    return true;
+  }
+  return std::fwrite(bytes, 1, size, text_) == size;
 }
 
-io::Sink& console() { return consoleText; }
-
-void flushConsole() {
-  if (consoleText.held_ == nullptr) std::fflush(consoleFiles().text);
+void Console::flush() {
+  if (held_ == nullptr) std::fflush(text_);
 }
 
-void holdConsole(std::string& held) { consoleText.held_ = &held; }
-
-void releaseConsole() { consoleText.held_ = nullptr; }
+void Console::writeTo(std::FILE* text) {
+  flush();
+  text_ = text;
+}
 
 std::string readWord(std::FILE* keyboard) {
   std::string word;
@@ -111,12 +93,12 @@ std::string readWord(std::FILE* keyboard) {
   return word;
 }
 
-void printBanner() {
+void printBanner(Console& console) {
   for (const std::string_view line :
        {kRule, "Reelwright", "Converts a movie playback file for BizHawk to one for FCEUX.",
         "Written by the Reelwright developers.", kRule, ""}) {
-    io::writeText(console(), line);
-    io::writeText(console(), "\n");
+    io::writeText(console, line);
+    io::writeText(console, "\n");
   }
 }
 
@@ -125,27 +107,29 @@ bool asksForUsage(int argumentCount, const char* const* arguments) {
   return only == "--help" || only == "-h" || (kSlashAsksForHelp && only == "/?");
 }
 
-bool takesEveryArgumentAsMovie(int argumentCount, const char* const* arguments) {
+bool takesEveryArgumentAsMovie(const io::FileSystem& files, int argumentCount,
+                               const char* const* arguments) {
   if (argumentCount < 3) return false;
-  std::error_code error;
   return formats::namedAsMovie(arguments[2]) &&
-         std::filesystem::is_regular_file(pathFromText(arguments[2]), error);
+         files.kindOf(arguments[2]) == io::FileSystem::Kind::regular;
 }
 
 bool asksForVersion(int argumentCount, const char* const* arguments) {
   return onlyArgument(argumentCount, arguments) == "--version";
 }
 
-void printVersion() { io::writeText(console(), "Reelwright " REELWRIGHT_VERSION "\n"); }
-
-void printUsage() {
-  printVersion();
-  io::writeText(console(), kUsage);
+void printVersion(Console& console) {
+  io::writeText(console, "Reelwright " REELWRIGHT_VERSION "\n");
 }
 
-std::string obtainInputPath(int argumentCount, const char* const* arguments) {
-  if (argumentCount >= 2) return echoedPath(front::kInputFileLabel, arguments[1]);
-  return promptedPath(front::kInputFileLabel);
+void printUsage(Console& console) {
+  printVersion(console);
+  io::writeText(console, kUsage);
+}
+
+std::string obtainInputPath(Console& console, int argumentCount, const char* const* arguments) {
+  if (argumentCount >= 2) return echoedPath(console, front::kInputFileLabel, arguments[1]);
+  return promptedPath(console, front::kInputFileLabel);
 }
 
 std::string outputPathInArguments(int argumentCount, const char* const* arguments) {
@@ -154,11 +138,14 @@ std::string outputPathInArguments(int argumentCount, const char* const* argument
   return arguments[2];
 }
 
-void echoRomPath(const std::string& path) { echoedPath(front::kRomFileLabel, path); }
+void echoRomPath(Console& console, const std::string& path) {
+  echoedPath(console, front::kRomFileLabel, path);
+}
 
-std::string obtainOutputPath(int argumentCount, const char* const* arguments) {
-  if (argumentCount < 2) return promptedPath(front::kOutputFileLabel);
-  return echoedPath(front::kOutputFileLabel, outputPathInArguments(argumentCount, arguments));
+std::string obtainOutputPath(Console& console, int argumentCount, const char* const* arguments) {
+  if (argumentCount < 2) return promptedPath(console, front::kOutputFileLabel);
+  return echoedPath(console, front::kOutputFileLabel,
+                    outputPathInArguments(argumentCount, arguments));
 }
 
 }  // namespace reelwright::app

@@ -2,9 +2,10 @@
 // Paths are held as UTF-8 on Windows and as the system's bytes elsewhere.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "app/console.h"
 
 namespace reelwright::app {
 
@@ -24,9 +25,6 @@ void prepareProcess();
 // line and converted to UTF-8, elsewhere `argv` as it is.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// The file system path named by `path`.
-std::filesystem::path pathFromText(const std::string& path);
-
 // True when `path` names the regular file or the pipe that standard output writes to (by
 // device and inode, or by volume and file index on Windows): writing the FM2 there and the
 // console text to standard output would mix the two.
@@ -38,14 +36,14 @@ bool standardOutputIsTerminal();
 
 // From now on, the console text of this run (messages, prompts, the final wait) goes to
 // standard error instead of standard output.
-void consoleToStandardError();
+void consoleToStandardError(Console& console);
 
-// Writes a path to standard output so it reads correctly on the console.
-void writeConsolePath(const std::string& path);
+// Writes a path to `console` so it reads correctly there.
+void writeConsolePath(Console& console, const std::string& path);
 
-// Reads the next whitespace-delimited word from standard input; empty when the input ends
-// before one. Whitespace is space, tab, LF, vertical tab, form feed and CR.
-std::string readConsoleWord();
+// Reads the next whitespace-delimited word from the console's keyboard; empty when the input
+// ends before one. Whitespace is space, tab, LF, vertical tab, form feed and CR.
+std::string readConsoleWord(Console& console);
 
 // Flushes standard output, then waits for one key press. On Windows this is the shell's
 // "pause". Elsewhere, at a terminal, it prompts and reads one key without echo and without
@@ -53,6 +51,6 @@ std::string readConsoleWord();
 // sends several bytes; when standard input is not a terminal, or the process is not in the
 // terminal's foreground, it returns at once. SIGTERM, SIGHUP or SIGINT during the wait puts
 // the terminal's settings back before the signal ends the process.
-void waitForKeyPress();
+void waitForKeyPress(Console& console);
 
 }  // namespace reelwright::app

@@ -83,8 +83,6 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-std::filesystem::path pathFromText(const std::string& path) { return std::filesystem::path(path); }
-
 bool namesStandardOutput(const std::string& path) {
   struct stat output {};
   struct stat named {};
@@ -96,17 +94,14 @@ bool namesStandardOutput(const std::string& path) {
 
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
-void consoleToStandardError() {
-  flushConsole();
-  consoleFiles().text = stderr;
-}
+void consoleToStandardError(Console& console) { console.writeTo(stderr); }
 
-void writeConsolePath(const std::string& path) { io::writeText(console(), path); }
+void writeConsolePath(Console& console, const std::string& path) { io::writeText(console, path); }
 
-std::string readConsoleWord() { return readWord(consoleFiles().keyboard); }
+std::string readConsoleWord(Console& console) { return readWord(console.keyboard()); }
 
-void waitForKeyPress() {
-  flushConsole();
+void waitForKeyPress(Console& console) {
+  console.flush();
   // Scripts and CI run with a pipe, a file or nothing on standard input: never wait there.
   termios saved{};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
@@ -114,8 +109,8 @@ void waitForKeyPress() {
   // would stop the process for good; such a run has nobody at its keyboard anyway.
   if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
 
-  io::writeText(console(), "Press any key to continue . . . ");
-  flushConsole();
+  io::writeText(console, "Press any key to continue . . . ");
+  console.flush();
   termios oneKey = saved;
   // No echo, no Enter needed; Ctrl-C is taken as a key too, so the terminal is always
   // restored. A signal sent from elsewhere restores it before it ends the process.
@@ -139,8 +134,8 @@ void waitForKeyPress() {
     drainKeyPress();
     // TCSAFLUSH again: whatever of the key press is still unread is dropped with the change.
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    io::writeText(console(), "\n");
-    flushConsole();
+    io::writeText(console, "\n");
+    console.flush();
   }
   for (std::size_t i = 0; i < std::size(kSignalsThatEndTheWait); ++i) {
     sigaction(kSignalsThatEndTheWait[i], &previous[i], nullptr);

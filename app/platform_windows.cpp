@@ -65,10 +65,6 @@ std::vector<std::string> commandLineArguments(int, char**) {
   return arguments;
 }
 
-std::filesystem::path pathFromText(const std::string& path) {
-  return std::filesystem::path(widened(path));
-}
-
 namespace {
 
 // The volume and the file's number on it, for a handle open on a file on a disk.
@@ -99,31 +95,30 @@ bool namesStandardOutput(const std::string& path) {
 
 bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-void consoleToStandardError() {
-  flushConsole();
-  consoleFiles().text = stderr;
+void consoleToStandardError(Console& console) {
+  console.writeTo(stderr);
   // The console path writer and the shell's "pause" of the final wait write to the standard
   // output handle: it becomes standard error's too.
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
   _dup2(_fileno(stderr), _fileno(stdout));
 }
 
-void writeConsolePath(const std::string& path) {
+void writeConsolePath(Console& console, const std::string& path) {
   const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!isConsole(screen)) {
-    io::writeText(console(), path);  // a pipe or a file gets UTF-8
+    io::writeText(console, path);  // a pipe or a file gets UTF-8
     return;
   }
-  flushConsole();
+  console.flush();
   const std::wstring wide = widened(path);
   DWORD written = 0;
   WriteConsoleW(screen, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
-std::string readConsoleWord() {
+std::string readConsoleWord(Console& typed) {
   const HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
   if (!isConsole(console)) {
-    return readWord(consoleFiles().keyboard);  // a pipe or a file is taken as UTF-8
+    return readWord(typed.keyboard());  // a pipe or a file is taken as UTF-8
   }
   // One character per call: the console keeps the rest of the typed line for the next prompt,
   // so two paths typed on one line answer both prompts, as they do from a pipe.
@@ -143,8 +138,8 @@ std::string readConsoleWord() {
   return narrowed(word);
 }
 
-void waitForKeyPress() {
-  flushConsole();
+void waitForKeyPress(Console& console) {
+  console.flush();
   // Keys typed before the prompt (during the translation) do not end the wait unseen.
   const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
   if (isConsole(keyboard)) FlushConsoleInputBuffer(keyboard);

@@ -1,15 +1,11 @@
 #include "app/roms.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "app/console.h"
-#include "app/platform.h"
 #include "formats/registry.h"
-#include "io/system_file.h"
 #include "rom/rom_file.h"
 
 namespace reelwright::app {
@@ -20,32 +16,30 @@ constexpr std::string_view kRomOptionWithPath = "--rom=";
 
 // Whether `path` names a ROM: a file named as an NES ROM image, readable or not, or a regular
 // file that holds one.
-bool namesRomFile(const std::string& path) {
+bool namesRomFile(Run& run, const std::string& path) {
   // Named as a ROM or as a movie, it is not opened here.
   if (rom::namedAsRomImage(path)) return true;
   if (formats::namedAsArchiveMovie(path)) return false;
-  const std::filesystem::path file = pathFromText(path);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return false;
+  if (run.files.kindOf(path) != io::FileSystem::Kind::regular) return false;
   // Only a few bytes of its start are read to tell (a zipped ROM's directory excepted).
-  io::SystemInputFile opened(file);
-  return opened.opened() && front::isDroppedRom(opened, path);
+  const io::FileSystem::Opened opened = run.files.openToRead(path);
+  return opened.file != nullptr && front::isDroppedRom(*opened.file, path, run.inflate);
 }
 
 }  // namespace
 
-RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
-  RunArguments run;
-  run.positional.push_back(argumentCount > 0 ? arguments[0] : "");
+RunArguments takeRomArguments(Run& run, int argumentCount, const char* const* arguments) {
+  RunArguments taken;
+  taken.positional.push_back(argumentCount > 0 ? arguments[0] : "");
   // The leading "--rom" options, each a ROM.
   int first = 1;
   for (;;) {
     const std::string_view option = first < argumentCount ? arguments[first] : "";
     if (option == kRomOption) {
-      run.roms.emplace_back(first + 1 < argumentCount ? arguments[first + 1] : "");
+      taken.roms.emplace_back(first + 1 < argumentCount ? arguments[first + 1] : "");
       first += 2;
     } else if (option.starts_with(kRomOptionWithPath)) {
-      run.roms.emplace_back(option.substr(kRomOptionWithPath.size()));
+      taken.roms.emplace_back(option.substr(kRomOptionWithPath.size()));
       first += 1;
     } else {
       break;
@@ -54,35 +48,36 @@ RunArguments takeRomArguments(int argumentCount, const char* const* arguments) {
   first = std::min(first, argumentCount);
   const bool dropped = argumentCount - first >= 2;
   for (int i = first; i < argumentCount; ++i) {
-    if (dropped && namesRomFile(arguments[i])) {
-      run.roms.emplace_back(arguments[i]);
+    if (dropped && namesRomFile(run, arguments[i])) {
+      taken.roms.emplace_back(arguments[i]);
     } else {
-      run.positional.push_back(arguments[i]);
+      taken.positional.push_back(arguments[i]);
     }
   }
-  return run;
+  return taken;
 }
 
-std::optional<front::FileOutcome> readRoms(const std::vector<std::string>& paths,
+std::optional<front::FileOutcome> readRoms(Run& run, const std::vector<std::string>& paths,
                                            std::vector<front::Rom>& roms) {
   for (const std::string& path : paths) {
     // Only a regular file is opened: a folder can't be, and a named pipe would wait for a
     // writer for ever.
-    std::error_code error;
-    const bool regular = std::filesystem::is_regular_file(pathFromText(path), error);
-    std::optional<io::SystemInputFile> file;
-    if (regular) file.emplace(pathFromText(path));
+    io::FileSystem::Opened file;
+    if (run.files.kindOf(path) == io::FileSystem::Kind::regular) file = run.files.openToRead(path);
     // FCEUX's checksum alone: the digests a movie may name it by are read when one does.
-    front::Rom rom{
-        .path = path, .hashes = {}, .readDigests = [path](unsigned kinds, rom::RomHashes& hashes) {
-          io::SystemInputFile again(pathFromText(path));
-          return again.opened() ? rom::readMoreDigests(again, hashes, kinds)
+    front::Rom rom{.path = path,
+                   .hashes = {},
+                   .readDigests = [&run, path](unsigned kinds, rom::RomHashes& hashes) {
+                     const io::FileSystem::Opened again = run.files.openToRead(path);
+                     return again.file != nullptr
+                                ? rom::readMoreDigests(*again.file, hashes, kinds, run.inflate)
                                 : rom::RomError::readFailed;
-        }};
-    const rom::RomError read =
-        file && file->opened() ? rom::readRomFile(*file, rom.hashes, 0) : rom::RomError::readFailed;
+                   }};
+    const rom::RomError read = file.file != nullptr
+                                   ? rom::readRomFile(*file.file, rom.hashes, 0, run.inflate)
+                                   : rom::RomError::readFailed;
     if (read != rom::RomError::none) {
-      echoRomPath(path);
+      echoRomPath(run.console, path);
       return front::romRefused(read);
     }
     front::addRom(roms, std::move(rom));

@@ -1,13 +1,12 @@
 #include "app/run.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "app/console.h"
@@ -20,7 +19,7 @@
 #include "front/messages.h"
 #include "front/outcome.h"
 #include "front/rom_choice.h"
-#include "io/system_file.h"
+#include "io/file_system.h"
 
 namespace reelwright::app {
 namespace {
@@ -30,14 +29,6 @@ using front::FileOutcome;
 using front::printMessage;
 using front::Rom;
 
-// True when both paths exist and are the same file: the same spelling or another one, a
-// symbolic link or a hard link. Opening such an output would empty the movie before it is read.
-bool namesSameFile(const std::string& inputPath, const std::string& outputPath) {
-  std::error_code error;
-  return std::filesystem::equivalent(pathFromText(inputPath), pathFromText(outputPath), error) &&
-         !error;
-}
-
 // Whether `outputPath` may be written: not when it names a file that writing the FM2 would
 // destroy, an existing regular file that is not empty and does not begin as an FM2 movie does
 // (the second of two movies dropped on the program together, a ROM, or any other file named
@@ -45,17 +36,15 @@ bool namesSameFile(const std::string& inputPath, const std::string& outputPath) 
 // conversion, an empty file, a device and a pipe are written as before. Every file this tool
 // has written either begins with the FM2 first line or is empty. Returns nothing when the output
 // may be written.
-std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
-  const std::filesystem::path path = pathFromText(outputPath);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size == 0) return std::nullopt;
+std::optional<FileOutcome> checkExistingOutput(io::FileSystem& files,
+                                               const std::string& outputPath) {
+  const std::optional<std::uint64_t> size = files.sizeOf(outputPath);
+  if (!size || *size == 0) return std::nullopt;
   // Only the bytes compared are read.
-  io::SystemInputFile existing(path);
+  const io::FileSystem::Opened existing = files.openToRead(outputPath);
   char start[fm2::kFm2FirstLine.size()] = {};
-  const io::ReadResult got =
-      existing.opened() ? existing.read(start, sizeof start) : io::ReadResult{.failed = true};
+  const io::ReadResult got = existing.file != nullptr ? existing.file->read(start, sizeof start)
+                                                      : io::ReadResult{.failed = true};
   if (got.failed) return FileOutcome::outputUnreadable;
   if (std::string_view(start, got.size) != fm2::kFm2FirstLine) {
     return FileOutcome::outputIsOtherFile;
@@ -63,15 +52,17 @@ std::optional<FileOutcome> checkExistingOutput(const std::string& outputPath) {
   return std::nullopt;
 }
 
-// Refuses an output that would destroy a file, or converts the movie.
-void convertGuarded(const std::string& inputPath, const std::string& outputPath,
+// Refuses an output that would destroy a file, or converts the movie: the same file as the
+// movie (by any spelling or link) would be emptied before it is read.
+void convertGuarded(Run& run, const std::string& inputPath, const std::string& outputPath,
                     std::vector<Rom>& roms, Converted& converted) {
-  converted.file = namesSameFile(inputPath, outputPath) ? FileOutcome::outputIsInput
-                                                        : checkExistingOutput(outputPath);
+  converted.file = run.files.sameFile(inputPath, outputPath)
+                       ? FileOutcome::outputIsInput
+                       : checkExistingOutput(run.files, outputPath);
   if (converted.file) return;
   // What the console shows so far is shown before a long conversion starts.
-  flushConsole();
-  convertFiles(inputPath, outputPath, roms, converted);
+  run.console.flush();
+  convertFiles(run, inputPath, outputPath, roms, converted);
 }
 
 // Memory that ran out before any file was opened.
@@ -82,8 +73,8 @@ Converted memoryShortBeforeAnyFile() {
 }
 
 // Prints what became of one movie; true when it was written successfully.
-bool printed(const Converted& converted) {
-  printMessage(console(), converted);
+bool printed(Run& run, const Converted& converted) {
+  printMessage(run.console, converted);
   return converted.written();
 }
 
@@ -92,7 +83,7 @@ bool printed(const Converted& converted) {
 // console text must not go.
 class HeldConsole {
  public:
-  HeldConsole() { holdConsole(held_); }
+  explicit HeldConsole(Console& console) : console_(console) { console_.hold(held_); }
   ~HeldConsole() { release(false); }
   HeldConsole(const HeldConsole&) = delete;
   HeldConsole& operator=(const HeldConsole&) = delete;
@@ -101,69 +92,71 @@ class HeldConsole {
   // `toStandardError`.
   void release(bool toStandardError) {
     if (released_) return;
-    releaseConsole();
+    console_.release();
     released_ = true;
-    if (toStandardError) consoleToStandardError();
-    io::writeText(console(), held_);
+    if (toStandardError) consoleToStandardError(console_);
+    io::writeText(console_, held_);
   }
 
  private:
+  Console& console_;
   std::string held_;
   bool released_ = false;
 };
 
 // Obtains the paths and converts the one movie.
-bool convertAsAsked(int argumentCount, const char* const* arguments,
+bool convertAsAsked(Run& run, int argumentCount, const char* const* arguments,
                     const std::vector<std::string>& romPaths) {
-  return printed(front::converting([&](Converted& converted) {
-    std::optional<HeldConsole> held;
-    if (argumentCount < 2 && !standardOutputIsTerminal()) held.emplace();
-    printBanner();
-    // The ROMs are read before any movie: a ROM refused converts none.
-    std::vector<Rom> roms;
-    if ((converted.file = readRoms(romPaths, roms))) return;
-    const std::string inputPath = obtainInputPath(argumentCount, arguments);
-    const std::string outputPath = obtainOutputPath(argumentCount, arguments);
-    if (held) held->release(namesStandardOutput(outputPath));
-    convertGuarded(inputPath, outputPath, roms, converted);
-  }));
+  return printed(
+      run, front::converting([&](Converted& converted) {
+        std::optional<HeldConsole> held;
+        if (argumentCount < 2 && !standardOutputIsTerminal()) held.emplace(run.console);
+        printBanner(run.console);
+        // The ROMs are read before any movie: a ROM refused converts none.
+        std::vector<Rom> roms;
+        if ((converted.file = readRoms(run, romPaths, roms))) return;
+        const std::string inputPath = obtainInputPath(run.console, argumentCount, arguments);
+        const std::string outputPath = obtainOutputPath(run.console, argumentCount, arguments);
+        if (held) held->release(namesStandardOutput(outputPath));
+        convertGuarded(run, inputPath, outputPath, roms, converted);
+      }));
 }
 
 // Converts every argument as a movie, each into its own output by the one-path rule, one after
 // the other whatever became of the one before. True when every movie was written.
-bool convertEveryMovie(int argumentCount, const char* const* arguments,
+bool convertEveryMovie(Run& run, int argumentCount, const char* const* arguments,
                        const std::vector<std::string>& romPaths) {
-  printBanner();
+  printBanner(run.console);
   std::vector<Rom> roms;
-  if (const auto refused = readRoms(romPaths, roms)) {
+  if (const auto refused = readRoms(run, romPaths, roms)) {
     Converted converted;
     converted.file = refused;
-    printed(converted);
-    front::printSummary(console(), 0, argumentCount - 1);
+    printed(run, converted);
+    front::printSummary(run.console, 0, argumentCount - 1);
     return false;
   }
   int written = 0;
   for (int movie = 1; movie < argumentCount; ++movie) {
     const char* const single[] = {arguments[0], arguments[movie]};
     const Converted converted = front::converting([&](Converted& outcome) {
-      const std::string inputPath = obtainInputPath(2, single);
-      convertGuarded(inputPath, obtainOutputPath(2, single), roms, outcome);
+      const std::string inputPath = obtainInputPath(run.console, 2, single);
+      convertGuarded(run, inputPath, obtainOutputPath(run.console, 2, single), roms, outcome);
     });
-    written += printed(converted);
+    written += printed(run, converted);
     // A message without a line end of its own ends its line before the next movie's.
-    if (!front::endsItsLine(converted)) io::writeText(console(), "\n");
+    if (!front::endsItsLine(converted)) io::writeText(run.console, "\n");
   }
-  front::printSummary(console(), written, argumentCount - 1);
+  front::printSummary(run.console, written, argumentCount - 1);
   return written == argumentCount - 1;
 }
 
 // Converts the one movie the arguments or the prompts name, or every movie dropped together,
 // with the ROMs given.
-bool convertAsArgumentsSay(int allArguments, const char* const* givenArguments) {
-  const RunArguments run = takeRomArguments(allArguments, givenArguments);
-  const int argumentCount = static_cast<int>(run.positional.size());
-  const char* const* arguments = run.positional.data();
-  const bool everyMovie = takesEveryArgumentAsMovie(argumentCount, arguments);
+bool convertAsArgumentsSay(Run& run, int allArguments, const char* const* givenArguments) {
+  const RunArguments taken = takeRomArguments(run, allArguments, givenArguments);
+  const int argumentCount = static_cast<int>(taken.positional.size());
+  const char* const* arguments = taken.positional.data();
+  const bool everyMovie = takesEveryArgumentAsMovie(run.files, argumentCount, arguments);
   // Where an output is standard output itself (`reelwright run.bkm /dev/stdout > run.fm2`, or a
   // pipe), the console text goes to standard error, so the output holds the FM2 alone.
   bool onStandardOutput = namesStandardOutput(outputPathInArguments(argumentCount, arguments));
@@ -171,47 +164,56 @@ bool convertAsArgumentsSay(int allArguments, const char* const* givenArguments) 
     const char* const single[] = {arguments[0], arguments[movie]};
     onStandardOutput = onStandardOutput || namesStandardOutput(outputPathInArguments(2, single));
   }
-  if (onStandardOutput) consoleToStandardError();
-  return everyMovie ? convertEveryMovie(argumentCount, arguments, run.roms)
-                    : convertAsAsked(argumentCount, arguments, run.roms);
+  if (onStandardOutput) consoleToStandardError(run.console);
+  return everyMovie ? convertEveryMovie(run, argumentCount, arguments, taken.roms)
+                    : convertAsAsked(run, argumentCount, arguments, taken.roms);
 }
 
 }  // namespace
 
-int runReelwright(int argumentCount, const char* const* arguments) {
+int runReelwright(Run& run, int argumentCount, const char* const* arguments) {
   prepareProcess();
   if (asksForUsage(argumentCount, arguments)) {
-    printUsage();
+    printUsage(run.console);
     return EXIT_SUCCESS;
   }
   if (asksForVersion(argumentCount, arguments)) {
-    printVersion();
+    printVersion(run.console);
     return EXIT_SUCCESS;
   }
   bool written = false;
   try {
-    written = convertAsArgumentsSay(argumentCount, arguments);
+    written = convertAsArgumentsSay(run, argumentCount, arguments);
   } catch (const std::bad_alloc&) {
-    printMessage(console(), memoryShortBeforeAnyFile());
+    printMessage(run.console, memoryShortBeforeAnyFile());
   }
-  waitForKeyPress();
+  waitForKeyPress(run.console);
   return written ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
-int runCommandLine(int argc, char** argv) {
+int runCommandLine(Run& run, int argc, char** argv) {
   try {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     std::vector<const char*> pointers;
     pointers.reserve(arguments.size());
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-    return runReelwright(static_cast<int>(pointers.size()), pointers.data());
+    return runReelwright(run, static_cast<int>(pointers.size()), pointers.data());
   } catch (const std::bad_alloc&) {
     // Not even the arguments could be held: nothing was opened.
     prepareProcess();
-    printMessage(console(), memoryShortBeforeAnyFile());
-    waitForKeyPress();
+    printMessage(run.console, memoryShortBeforeAnyFile());
+    waitForKeyPress(run.console);
     return EXIT_FAILURE;
   }
+}
+
+int runProgram(int argc, char** argv) {
+  Console console(stdout, stdin);
+  const char* const inflate = std::getenv("REELWRIGHT_INFLATE");
+  Run run{.console = console,
+          .files = io::systemFileSystem(),
+          .inflate = zip::inflateChoiceNamed(inflate == nullptr ? "" : inflate)};
+  return runCommandLine(run, argc, argv);
 }
 
 }  // namespace reelwright::app

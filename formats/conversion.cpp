@@ -20,8 +20,9 @@ constexpr std::uint64_t kSmallestThreaded = std::uint64_t{4} << 20;
 // 512 KiB), 32 KiB 0.91, 128 KiB 0.94 and 16 KiB 0.98; a BKM movie of 100,000 frames 0.88.
 constexpr std::size_t kShortInputBlock = std::size_t{64} << 10;
 
-io::BlockShape fitted(io::BlockShape shape, std::optional<std::uint64_t> inputBytes) {
-  if (!shape.fitToInput || !inputBytes || *inputBytes >= kSmallestThreaded) return shape;
+io::BlockShape fitted(const ConversionShape& given, std::optional<std::uint64_t> inputBytes) {
+  io::BlockShape shape = given.blocks;
+  if (!given.fitToInput || !inputBytes || *inputBytes >= kSmallestThreaded) return shape;
   shape.readBytes = std::min(shape.readBytes, kShortInputBlock);
   shape.writeBytes = std::min(shape.writeBytes, kShortInputBlock);
   shape.threaded = false;
@@ -30,7 +31,7 @@ io::BlockShape fitted(io::BlockShape shape, std::optional<std::uint64_t> inputBy
 
 }  // namespace
 
-Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockShape& given) {
+Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const ConversionShape& given) {
   const io::BlockShape shape = fitted(given, movie.sourceBytes());
   io::ReadEnd end = io::ReadEnd::endOfInput;
   std::optional<Outcome> memoryShort;  // memory ran out in the middle of the translation
@@ -59,7 +60,7 @@ Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockS
     written = !writer.failed();
   } catch (const std::bad_alloc&) {
     return End::notEnoughMemory;  // the bookkeeping of the blocks
-  }                                   // the reader's thread stops before the outcome is known
+  }                               // the reader's thread stops before the outcome is known
 
   Outcome outcome = End::written;
   if (!written) {

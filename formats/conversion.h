@@ -43,6 +43,16 @@ class MovieTranslation {
   virtual Outcome checked(Outcome outcome) { return outcome; }
 };
 
+// How a movie is converted: the blocks and threads of its reading and writing, and whether they
+// are fitted to a movie whose size is known (smaller blocks and no thread for a short one), which
+// a caller that chose the blocks to test them leaves off.
+struct ConversionShape {
+  ConversionShape(io::BlockShape givenBlocks = {}, bool fitted = false)  // NOLINT: the blocks
+      : blocks(givenBlocks), fitToInput(fitted) {}
+  io::BlockShape blocks;
+  bool fitToInput;
+};
+
 // Converts `movie` into `output` in the blocks of `shape`, overlapping as the movie asks where
 // the shape is threaded, the input is longer than a read and more than one processor may run;
 // when a thread or the memory for its blocks can't be had, without. Where the shape is fitted to
@@ -50,6 +60,6 @@ class MovieTranslation {
 // the shape's, and without a thread, which would cost it more than it saves. Returns
 // End::written, writeFailed, lineTooLong (a line gathered past the memory to be had),
 // readFailed, notEnoughMemory, or what the movie stopped in or its check says.
-Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const io::BlockShape& shape);
+Outcome convertMovie(MovieTranslation& movie, io::Sink& output, const ConversionShape& shape);
 
 }  // namespace reelwright::formats

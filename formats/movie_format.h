@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/conversion.h"
 #include "formats/outcome.h"
-#include "io/block_shape.h"
 #include "io/byte_stream.h"
 #include "io/input_file.h"
 #include "zip/zip_archive.h"
@@ -53,7 +53,7 @@ class PreparedMovie {
   virtual ~PreparedMovie() = default;
   // Converts the movie into `output` in the blocks and threads of `shape`, and returns its
   // outcome.
-  virtual Outcome convert(io::Sink& output, const io::BlockShape& shape) = 0;
+  virtual Outcome convert(io::Sink& output, const ConversionShape& shape) = 0;
   // Puts in `hashes` the hex digits of each hash the movie names its ROM by, as its header
   // gives them (none when it names none). Returns why the movie can't be read to find them, or
   // nothing. May throw std::bad_alloc.

@@ -48,12 +48,13 @@ bool namedAsArchiveMovie(std::string_view name) {
 }
 
 MovieLook::MovieLook(io::InputFile& file, std::string_view start, std::string_view path,
-                     bool regularFile, std::optional<std::uint64_t> size)
+                     bool regularFile, std::optional<std::uint64_t> size,
+                     zip::InflateChoice inflate)
     : file_{.file = file, .start = start, .path = path, .regularFile = regularFile, .size = size} {
   // A zip archive's directory is at its end: it is read only from a file that can be read there.
   if (regularFile && zip::beginsAsZip(start)) {
     access_ = std::make_unique<io::WholeWhenSmall>(file);
-    archive_ = std::make_unique<zip::ZipArchive>(*access_);
+    archive_ = std::make_unique<zip::ZipArchive>(*access_, inflate);
     file_.archive = archive_.get();
   }
 }

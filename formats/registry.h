@@ -32,8 +32,10 @@ bool namedAsArchiveMovie(std::string_view name);
 // converts it. May throw std::bad_alloc.
 class MovieLook {
  public:
+  // The archive's entries are inflated with the engines `inflate` chooses.
   MovieLook(io::InputFile& file, std::string_view start, std::string_view path, bool regularFile,
-            std::optional<std::uint64_t> size);
+            std::optional<std::uint64_t> size,
+            zip::InflateChoice inflate = zip::InflateChoice::bySize);
   MovieLook(const MovieLook&) = delete;
   MovieLook& operator=(const MovieLook&) = delete;
 

@@ -59,10 +59,11 @@ constexpr std::string_view kGzipSignature = "\x1F\x8B";
 // Whether the movie that begins with `start` is a ROM image given in its place: by its first
 // bytes, or for a gzip file (a regular one, which can be read again) by what it inflates to. The
 // file is left where it was. Sets `readFailed` when it can't be read again.
-bool isRomImageFile(const OpenedMovie& opened, std::string_view start, bool& readFailed) {
+bool isRomImageFile(const OpenedMovie& opened, std::string_view start, zip::InflateChoice inflate,
+                    bool& readFailed) {
   if (rom::isRomImage(start)) return true;
   if (!start.starts_with(kGzipSignature) || !opened.regularFile) return false;
-  const bool isRom = opened.file.seek(0) && rom::isRomFile(opened.file);
+  const bool isRom = opened.file.seek(0) && rom::isRomFile(opened.file, inflate);
   readFailed = !opened.file.seek(start.size());
   return isRom;
 }
@@ -71,13 +72,14 @@ bool isRomImageFile(const OpenedMovie& opened, std::string_view start, bool& rea
 bool isZippedRom(formats::MovieLook& look) {
   formats::MovieFile& file = look.file();
   return file.archive != nullptr && file.archive->error() == zip::ZipError::none &&
-         look.bid() < formats::Bid::entries && file.file.seek(0) && rom::isRomFile(file.file);
+         look.bid() < formats::Bid::entries && file.file.seek(0) &&
+         rom::isRomFile(file.file, file.archive->inflateChoice());
 }
 
 }  // namespace
 
 void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Report& report,
-                  Output& output, const io::BlockShape& shape, Converted& converted) {
+                  Output& output, const ConversionOptions& options, Converted& converted) {
   // The format is known from the first bytes before the output is opened.
   char start[formats::kPeekBytes] = {};
   const io::ReadResult got = opened.file.read(start, sizeof start);
@@ -87,7 +89,7 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
   }
   // A ROM image is never a movie, whatever its name.
   bool readFailed = false;
-  if (isRomImageFile(opened, std::string_view(start, got.size), readFailed)) {
+  if (isRomImageFile(opened, std::string_view(start, got.size), options.inflate, readFailed)) {
     converted.file = FileOutcome::inputIsRom;
     return;
   }
@@ -97,7 +99,7 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
   }
   // The formats bid on the movie; the archive read for their bids lives as long as the movie.
   formats::MovieLook look(opened.file, std::string_view(start, got.size), opened.path,
-                          opened.regularFile, opened.size);
+                          opened.regularFile, opened.size, options.inflate);
   if (isZippedRom(look)) {
     converted.file = FileOutcome::inputIsRom;
     return;
@@ -119,7 +121,7 @@ void convertMovie(const OpenedMovie& opened, std::vector<Rom>& roms, const Repor
     converted.file = FileOutcome::cantOpenOutput;
     return;
   }
-  const Outcome outcome = movie->convert(*sink, shape);
+  const Outcome outcome = movie->convert(*sink, options.shape);
   converted.movie = {output.close() ? outcome : End::writeFailed};
 }
 

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/conversion.h"
 #include "front/outcome.h"
 #include "front/rom_choice.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
 #include "io/input_file.h"
+#include "zip/inflate.h"
 
 namespace reelwright::front {
 
@@ -37,6 +39,13 @@ class Output {
   virtual bool close() = 0;
 };
 
+// How a front end has its movies converted: the blocks and threads, and the inflate engines of
+// a BK2's entries and a packed ROM, as its settings choose.
+struct ConversionOptions {
+  formats::ConversionShape shape;
+  zip::InflateChoice inflate = zip::InflateChoice::bySize;
+};
+
 // What a front end shows of a conversion besides its outcome: the text of each warning as it is
 // found, and the ROM the movie is played with ("ROM file:" and its path).
 struct Report {
@@ -45,15 +54,15 @@ struct Report {
 };
 
 // Converts `movie` into `output`, reporting warnings to `report` as they are found, in the
-// format whose bid on it is the highest (formats/registry.h). What the header, settings or LogKey refuse is
-// refused before the output is opened, as is a movie whose first bytes can't be read and an NES
-// ROM image (plain, gzipped or zipped) given as the movie (FileOutcome::inputIsRom). With `roms`,
-// the movie is played with the one chooseRom picks: its path is echoed and the FM2 carries its
-// checksum; a warning of the choice follows, then the warnings found while the movie was prepared.
-// The outcome is put in `converted`, whose outputOpened is set just before the output is opened, so
-// that it holds even when std::bad_alloc is thrown.
+// format whose bid on it is the highest (formats/registry.h). What the header, settings or LogKey
+// refuse is refused before the output is opened, as is a movie whose first bytes can't be read and
+// an NES ROM image (plain, gzipped or zipped) given as the movie (FileOutcome::inputIsRom). With
+// `roms`, the movie is played with the one chooseRom picks: its path is echoed and the FM2 carries
+// its checksum; a warning of the choice follows, then the warnings found while the movie was
+// prepared. The outcome is put in `converted`, whose outputOpened is set just before the output is
+// opened, so that it holds even when std::bad_alloc is thrown.
 void convertMovie(const OpenedMovie& movie, std::vector<Rom>& roms, const Report& report,
-                  Output& output, const io::BlockShape& shape, Converted& converted);
+                  Output& output, const ConversionOptions& options, Converted& converted);
 
 // What `convert` made of one movie, given where to put it; memory that can't be had for a
 // path, a file's buffer or a thread is an outcome like every other.

@@ -10,9 +10,9 @@
 #include "text/text_helpers.h"
 
 namespace reelwright::front {
-bool isDroppedRom(io::InputFile& file, std::string_view name) {
+bool isDroppedRom(io::InputFile& file, std::string_view name, zip::InflateChoice inflate) {
   return rom::namedAsRomImage(name) ||
-         (!formats::namedAsArchiveMovie(name) && rom::isRomFile(file));
+         (!formats::namedAsArchiveMovie(name) && rom::isRomFile(file, inflate));
 }
 
 FileOutcome romRefused(rom::RomError error) {

@@ -10,6 +10,7 @@
 #include "front/outcome.h"
 #include "io/input_file.h"
 #include "rom/rom_image.h"
+#include "zip/inflate.h"
 
 namespace reelwright::front {
 
@@ -40,7 +41,8 @@ FileOutcome romRefused(rom::RomError error);
 // can seek), is a ROM: named as an NES ROM image (rom::namedAsRomImage), or holding one
 // (rom::isRomFile). A zip archive named as a BK2 movie (".bk2", ".tasproj") is a movie: a BK2
 // holds no ROM, and its directory need not be read to tell. May throw std::bad_alloc.
-bool isDroppedRom(io::InputFile& file, std::string_view name);
+bool isDroppedRom(io::InputFile& file, std::string_view name,
+                  zip::InflateChoice inflate = zip::InflateChoice::bySize);
 
 struct RomChoice {
   const Rom* rom = nullptr;  // the ROM to play the movie with, if any

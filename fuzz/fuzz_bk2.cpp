@@ -42,10 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(!movie.layout.plugged.empty(), "a converted movie has ports");
   std::ostringstream output;
   reelwright::io::StreamSink sink(output);
-  const Outcome outcome =
-      reelwright::bk2::translateMovie(archive, movie, sink, ignore, {.threaded = false});
-  require(outcome != End::readFailed && outcome != End::writeFailed,
-          "strings read and write");
+  const Outcome outcome = reelwright::bk2::translateMovie(
+      archive, movie, sink, ignore, reelwright::io::BlockShape{.threaded = false});
+  require(outcome != End::readFailed && outcome != End::writeFailed, "strings read and write");
   const std::string_view fm2 = output.view();
   require(fm2.starts_with("version 3\r\n"), "the FM2 begins with its first line");
   require(fm2.find("\nguid ") != std::string_view::npos, "the FM2 has a guid");

@@ -24,9 +24,6 @@ struct BlockShape {
   // with the caller). To be set only for an input whose reads never wait on a writer, such as a
   // regular file.
   bool threaded = true;
-  // Made to fit an input whose size is known: smaller blocks and no thread for a short one (see
-  // formats::convertMovie). Off where the caller has chosen the blocks to test them.
-  bool fitToInput = false;
 };
 
 // The least room before a block: a line's first kShortestLineRoom bytes are always handed over

@@ -47,8 +47,8 @@ inline bool processorHas(InstructionSet set) {
 #elif defined(REELWRIGHT_GLIBC_FEATURES)
   // Read from what the dynamic loader found at start ("active": usable, the system keeping the
   // registers). The compiler's own query (__builtin_cpu_supports) would link a constructor
-  // that asks the processor again at every start, a dozen CPUID instructions that each leave a
-  // virtual machine for its host: 4 % of the time of the 600-frame example.
+  // that asks the processor again at every start, a dozen CPUID instructions, each of which a
+  // virtual machine leaves for its host.
   switch (set) {
     case InstructionSet::ssse3:
       return CPU_FEATURE_ACTIVE(SSSE3);
@@ -167,7 +167,7 @@ inline std::uint64_t lineFeedsOrVector(const char* bytes, char stop) {
 }
 
 // Each 16 bytes compared with the 16 after them, one byte on: one test for the whole 64 when
-// no CR is alone, as in a log whose lines all end in CR LF.
+// no CR is alone, as in text whose lines all end in CR LF.
 inline std::uint64_t loneCarriageReturnsVector(const char* bytes) {
   __m128i lone[4];
   for (int part = 0; part < 4; ++part) {
@@ -212,7 +212,7 @@ inline bool processorHasAvx2() {
 #endif
 
 // Whether a CR of the `size` bytes at `bytes` (a multiple of 64) is not followed by LF; byte
-// `size` is read too. A log whose lines end in CR LF has none, and is told so in one pass.
+// `size` is read too. Text whose lines end in CR LF has none, and is told so in one pass.
 inline bool anyLoneCarriageReturn(const char* bytes, std::size_t size);
 
 // The forms the line reader uses.

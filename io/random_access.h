@@ -25,9 +25,9 @@ class RandomAccess {
 };
 
 // A file read at offsets, read whole at once when it has at most kWholeFileBytes and is not
-// held in memory already: its many small reads (a zip archive's directory, each entry's header
-// and bytes) would each cost a call to the system, more than reading a short file once. When
-// that read fails, every readAt fails.
+// held in memory already: its many small reads (an index, then each piece it points to) would
+// each cost a call to the system, more than reading a short file once. When that read fails,
+// every readAt fails.
 class WholeWhenSmall final : public RandomAccess {
  public:
   // May throw std::bad_alloc.

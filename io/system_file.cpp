@@ -1,6 +1,56 @@
 #include "io/system_file.h"
 
+#include <system_error>
+
 namespace reelwright::io {
+namespace {
+
+// The system's file system: std::filesystem's questions, and the files of this header.
+class SystemFileSystem final : public FileSystem {
+ public:
+  Kind kindOf(const std::string& path) const override {
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(system::pathOf(path), error);
+    if (error || !std::filesystem::exists(status)) return Kind::missing;
+    if (std::filesystem::is_regular_file(status)) return Kind::regular;
+    return std::filesystem::is_directory(status) ? Kind::directory : Kind::other;
+  }
+  std::optional<std::uint64_t> sizeOf(const std::string& path) const override {
+    if (kindOf(path) != Kind::regular) return std::nullopt;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(system::pathOf(path), error);
+    if (error) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+  }
+  bool sameFile(const std::string& a, const std::string& b) const override {
+    std::error_code error;
+    return std::filesystem::equivalent(system::pathOf(a), system::pathOf(b), error) && !error;
+  }
+  Opened openToRead(const std::string& path) override {
+    auto file = std::make_unique<SystemInputFile>(system::pathOf(path));
+    Opened opened;
+    if (!file->opened()) {
+      opened.outOfMemory = file->outOfMemory();
+      return opened;
+    }
+    opened.regularFile = file->regularFile();
+    opened.file = std::move(file);
+    return opened;
+  }
+  std::unique_ptr<OutputFile> openToWrite(const std::string& path) override {
+    auto file = std::make_unique<SystemOutputFile>();
+    if (!file->open(system::pathOf(path))) return nullptr;
+    return file;
+  }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static SystemFileSystem files;
+  return files;
+}
 
 SystemInputFile::SystemInputFile(const std::filesystem::path& path) {
   file_ = system::openToRead(path, outOfMemory_);

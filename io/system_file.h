@@ -1,19 +1,25 @@
-// The program's own files: a movie or a ROM read through the system's calls, an FM2 written
-// through them, with no buffer but the caller's blocks. What differs between systems is the
-// few calls at the end of this header, one file for POSIX and one for Windows.
+// The system's files, read and written through its own calls, with no buffer but the caller's
+// blocks. What differs between systems is the few calls of `system`, one source for POSIX and
+// one for Windows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "io/byte_stream.h"
+#include "io/file_system.h"
 #include "io/input_file.h"
 
 namespace reelwright::io {
 
 namespace system {
+
+// The system's path for `path`, text as a front end was given it: on Windows UTF-8, turned into
+// the wide characters the system takes; elsewhere the bytes as they are.
+std::filesystem::path pathOf(const std::string& path);
 
 // A file the system opened; kNoFile when none.
 using FileHandle = std::intptr_t;
@@ -65,7 +71,7 @@ class SystemInputFile final : public InputFile {
 };
 
 // A file created or emptied by path to write.
-class SystemOutputFile final : public Sink {
+class SystemOutputFile final : public OutputFile {
  public:
   SystemOutputFile() = default;
   ~SystemOutputFile() override { close(); }
@@ -76,7 +82,7 @@ class SystemOutputFile final : public Sink {
   bool open(const std::filesystem::path& path);
   bool write(const char* bytes, std::size_t size) override;
   // False when a write failed or the system could not store the bytes.
-  bool close();
+  bool close() override;
 
  private:
   system::FileHandle file_ = system::kNoFile;

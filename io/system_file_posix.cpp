@@ -9,6 +9,7 @@
 #include "io/system_file.h"
 
 namespace reelwright::io::system {
+
 namespace {
 
 int descriptorOf(FileHandle file) { return static_cast<int>(file); }
@@ -17,6 +18,8 @@ int descriptorOf(FileHandle file) { return static_cast<int>(file); }
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
 }  // namespace
+
+std::filesystem::path pathOf(const std::string& path) { return std::filesystem::path(path); }
 
 FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory) {
   int descriptor = -1;

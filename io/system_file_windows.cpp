@@ -6,6 +6,8 @@
 #endif
 #include <windows.h>
 
+#include <string>
+
 #include "io/system_file.h"
 
 namespace reelwright::io::system {
@@ -31,6 +33,15 @@ std::int64_t failedRead(DWORD error) {
 }
 
 }  // namespace
+
+std::filesystem::path pathOf(const std::string& path) {
+  if (path.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
+  return std::filesystem::path(wide);
+}
 
 FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -51,8 +51,8 @@ const zip::ZipEntry* romMember(const zip::ZipArchive& archive) {
 class FileBytes final : public RomBytes {
  public:
   FileBytes(io::InputFile& file, Packing packing, zip::ZipArchive* archive,
-            const zip::ZipEntry* member)
-      : file_(file), packing_(packing), archive_(archive), member_(member) {}
+            const zip::ZipEntry* member, zip::InflateChoice inflate)
+      : file_(file), packing_(packing), archive_(archive), member_(member), inflate_(inflate) {}
 
   bool restart() override {
     unpacked_.reset();
@@ -63,7 +63,10 @@ class FileBytes final : public RomBytes {
       return ready;
     }
     if (!file_.seek(0)) return false;
-    if (packing_ == Packing::gzip) unpacked_ = std::make_unique<zip::GzipSource>(file_);
+    // A gzipped ROM is small: its engine is the one for a short stream.
+    if (packing_ == Packing::gzip) {
+      unpacked_ = std::make_unique<zip::GzipSource>(file_, zip::engineFor(0, inflate_));
+    }
     return true;
   }
   bool zipped() const { return packing_ == Packing::zip; }
@@ -76,6 +79,7 @@ class FileBytes final : public RomBytes {
   Packing packing_;
   zip::ZipArchive* archive_;
   const zip::ZipEntry* member_;
+  zip::InflateChoice inflate_;
   std::unique_ptr<io::Source> unpacked_;  // a gzip stream over the file's bytes, or a zip member
 };
 
@@ -91,27 +95,27 @@ Packing packingOf(io::InputFile& file) {
 
 // Opens the ROM file's image for `use`, which is handed its bytes and returns a RomError.
 template <class Use>
-RomError withImage(io::InputFile& file, Use&& use) {
+RomError withImage(io::InputFile& file, zip::InflateChoice inflate, Use&& use) {
   const Packing packing = packingOf(file);
   if (packing != Packing::zip) {
-    FileBytes bytes(file, packing, nullptr, nullptr);
+    FileBytes bytes(file, packing, nullptr, nullptr, inflate);
     return use(bytes);
   }
   io::WholeWhenSmall access(file);
-  zip::ZipArchive archive(access);
+  zip::ZipArchive archive(access, inflate);
   // An archive that can't be read, or is damaged (its directory cut short), can't be opened.
   if (archive.error() != zip::ZipError::none) return RomError::readFailed;
   const zip::ZipEntry* member = romMember(archive);
   if (member == nullptr) return RomError::notImage;
-  FileBytes bytes(file, packing, &archive, member);
+  FileBytes bytes(file, packing, &archive, member, inflate);
   return use(bytes);
 }
 
 }  // namespace
 
-bool isRomFile(io::InputFile& file) {
+bool isRomFile(io::InputFile& file, zip::InflateChoice inflate) {
   // A zip archive is told by its member's name, as the emulators choose the member by it.
-  return withImage(file, [](FileBytes& bytes) {
+  return withImage(file, inflate, [](FileBytes& bytes) {
            if (bytes.zipped()) return RomError::none;
            std::string start(kHeaderBytes, '\0');
            if (!bytes.restart()) return RomError::readFailed;
@@ -121,12 +125,16 @@ bool isRomFile(io::InputFile& file) {
          }) == RomError::none;
 }
 
-RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds) {
-  return withImage(file, [&](RomBytes& bytes) { return hashRomImage(bytes, hashes, kinds); });
+RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds,
+                     zip::InflateChoice inflate) {
+  return withImage(file, inflate,
+                   [&](RomBytes& bytes) { return hashRomImage(bytes, hashes, kinds); });
 }
 
-RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds) {
-  return withImage(file, [&](RomBytes& bytes) { return addDigests(bytes, hashes, kinds); });
+RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds,
+                         zip::InflateChoice inflate) {
+  return withImage(file, inflate,
+                   [&](RomBytes& bytes) { return addDigests(bytes, hashes, kinds); });
 }
 
 }  // namespace reelwright::rom

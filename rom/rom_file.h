@@ -6,8 +6,11 @@
 
 #include "io/input_file.h"
 #include "rom/rom_image.h"
+#include "zip/inflate.h"
 
 namespace reelwright::rom {
+
+// A ROM file's gzip stream or zip member is inflated with the engine `inflate` chooses.
 
 // Whether `name` ends, in any letter case, in a name both emulators load an NES ROM image from:
 // ".nes", ".fds", ".unf", ".unif" or ".nez".
@@ -18,16 +21,18 @@ bool namedAsRomImage(std::string_view name);
 // zip archive whose first member named ".nes", ".fds", ".nsf", ".unf", ".unif" or ".nez" (in
 // any letter case) is not named ".nsf", whatever that member holds. Reads only the first bytes of
 // an image. May throw std::bad_alloc.
-bool isRomFile(io::InputFile& file);
+bool isRomFile(io::InputFile& file, zip::InflateChoice inflate = zip::InflateChoice::bySize);
 
 // Computes the hashes of the ROM image the file in `file` holds: FCEUX's MD5 and the digests of
 // `kinds`. readFailed when the file, or the compressed bytes of a gzip file or a zip member,
 // can't be read back, or its gzip or zip packing is damaged; notImage when it holds no NES ROM
 // image, or its zip archive holds no member named as one. May throw std::bad_alloc.
-RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds = kEveryDigest);
+RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds = kEveryDigest,
+                     zip::InflateChoice inflate = zip::InflateChoice::bySize);
 
 // Adds to `hashes`, read from the same file before, the digests of `kinds` it lacks
 // (rom::addDigests). May throw std::bad_alloc.
-RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds);
+RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds,
+                         zip::InflateChoice inflate = zip::InflateChoice::bySize);
 
 }  // namespace reelwright::rom

@@ -45,9 +45,7 @@ class PageText final : public io::Sink {
   }
 };
 
-PageText console;
-
-void echo(std::string_view label, std::string_view name) {
+void echo(io::Sink& console, std::string_view label, std::string_view name) {
   io::writeText(console, label);
   io::writeText(console, name);
   io::writeText(console, "\n");
@@ -64,18 +62,27 @@ class PageOutput final : public front::Output, public io::Sink {
   }
 };
 
-std::vector<front::Rom> roms;
-
 }  // namespace
+
+// What the page's worker converts with from one call to the next: its console and the ROMs
+// dropped so far. The worker opens one and hands it to every call.
+struct Page {
+  PageText console;
+  std::vector<front::Rom> roms;
+};
+
 }  // namespace reelwright::web
 
 using namespace reelwright;
 
 extern "C" {
 
+// The page's state for the calls that follow, kept until the worker ends.
+EMSCRIPTEN_KEEPALIVE web::Page* reelwrightOpenPage() { return new web::Page; }
+
 // 1 when the dropped file `file`, named `name`, is a ROM, by the console's rule for files
 // dropped beside movies.
-EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(int file, const char* name) {
+EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(web::Page*, int file, const char* name) {
   try {
     web::BrowserFile opened(file);
     return front::isDroppedRom(opened, name) ? 1 : 0;
@@ -86,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE int reelwrightIsRom(int file, const char* name) {
 
 // Reads the ROM `file`, named `name`, for the movies that follow: 1 when it is one; otherwise
 // writes "ROM file:", its name and why it is refused, as the console does.
-EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(int file, const char* name) {
+EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(web::Page* page, int file, const char* name) {
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
     web::BrowserFile opened(file);
     // FCEUX's checksum alone: the digests a movie may name it by are read when one does.
@@ -97,41 +104,46 @@ EMSCRIPTEN_KEEPALIVE int reelwrightAddRom(int file, const char* name) {
         }};
     const rom::RomError read = rom::readRomFile(opened, rom.hashes, 0);
     if (read != rom::RomError::none) {
-      web::echo(front::kRomFileLabel, name);
+      web::echo(page->console, front::kRomFileLabel, name);
       outcome.file = front::romRefused(read);
       return;
     }
-    front::addRom(web::roms, std::move(rom));
+    front::addRom(page->roms, std::move(rom));
   });
   if (converted.written()) return 1;
-  front::printMessage(web::console, converted);
+  front::printMessage(page->console, converted);
   return 0;
 }
 
 // Forgets every ROM read so far.
-EMSCRIPTEN_KEEPALIVE void reelwrightForgetRoms() { web::roms.clear(); }
+EMSCRIPTEN_KEEPALIVE void reelwrightForgetRoms(web::Page* page) { page->roms.clear(); }
 
 // Converts the movie `file`, named `name`, into an FM2 named by the one-path rule, writing what
 // the console writes of a movie dropped on it, alone or (`several` 1) with others: the input and
 // output names, the ROM's, the warnings and the outcome. 1 when the FM2 was written
 // successfully.
-EMSCRIPTEN_KEEPALIVE int reelwrightConvert(int file, const char* name, int several) {
+EMSCRIPTEN_KEEPALIVE int reelwrightConvert(web::Page* page, int file, const char* name,
+                                           int several) {
   const std::string_view movieName = name;
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
     const std::string outputName = front::outputPathFor(movieName);
     web::pageOutputName(outputName.data(), static_cast<int>(outputName.size()));
-    web::echo(front::kInputFileLabel, movieName);
-    web::echo(front::kOutputFileLabel, outputName);
+    web::echo(page->console, front::kInputFileLabel, movieName);
+    web::echo(page->console, front::kOutputFileLabel, outputName);
     web::BrowserFile opened(file);
     web::PageOutput output;
     front::convertMovie(
-        {.file = opened, .path = movieName, .regularFile = true, .size = opened.size()}, web::roms,
-        {.console = web::console,
-         .echoRomPath = [](const std::string& path) { web::echo(front::kRomFileLabel, path); }},
-        output, {.threaded = false, .fitToInput = true}, outcome);
+        {.file = opened, .path = movieName, .regularFile = true, .size = opened.size()},
+        page->roms,
+        {.console = page->console,
+         .echoRomPath =
+             [page](const std::string& path) {
+               web::echo(page->console, front::kRomFileLabel, path);
+             }},
+        output, {.shape = {{.threaded = false}, true}}, outcome);
   });
-  front::printMessage(web::console, converted);
-  if (several != 0 && !front::endsItsLine(converted)) io::writeText(web::console, "\n");
+  front::printMessage(page->console, converted);
+  if (several != 0 && !front::endsItsLine(converted)) io::writeText(page->console, "\n");
   return converted.written() ? 1 : 0;
 }
 
@@ -142,8 +154,8 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t reelwrightCrc(std::uint32_t crc, const char* 
 }
 
 // Writes "Converted N of M movies.", as the console ends a run of several movies.
-EMSCRIPTEN_KEEPALIVE void reelwrightSummary(int written, int movies) {
-  front::printSummary(web::console, written, movies);
+EMSCRIPTEN_KEEPALIVE void reelwrightSummary(web::Page* page, int written, int movies) {
+  front::printSummary(page->console, written, movies);
 }
 
 }  // extern "C"

@@ -52,7 +52,7 @@ io::ReadResult GzipSource::read(char* bytes, std::size_t size) {
     // Not a gzip stream, a broken one, or one its bytes end in the middle of.
     if (step.status == Inflater::Status::damaged ||
         (!ended_ && pending_.empty() && inputEnded_ && filled < size)) {
-      failed_ = damaged_ = true;
+      failed_ = true;
     }
   }
   // A member that ended as the room did may be followed by another.

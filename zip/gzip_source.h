@@ -14,16 +14,13 @@ namespace reelwright::zip {
 // Inflates the gzip members of `compressed` one after another, checking each one's CRC-32 and
 // size, as zlib's gzread reads a file made of several (`cat a.gz b.gz`); bytes after a member
 // that do not begin another are ignored, as gzread ignores them. A read fails when the
-// compressed bytes can't be read, are not a gzip stream, are broken or end early (damaged()
-// then tells the last three apart from a failed read).
+// compressed bytes can't be read, are not a gzip stream, are broken or end early.
 class GzipSource final : public io::Source {
  public:
-  // Inflates with `engine`; a gzipped ROM is small, so zlib's unless the environment chooses.
-  // Throws std::bad_alloc when the memory to inflate can't be had.
-  explicit GzipSource(io::Source& compressed, Engine engine = engineFor(0));
+  // Inflates with `engine`. Throws std::bad_alloc when the memory to inflate can't be had.
+  GzipSource(io::Source& compressed, Engine engine);
 
   io::ReadResult read(char* bytes, std::size_t size) override;
-  bool damaged() const { return damaged_; }
 
  private:
   bool readMore();
@@ -37,7 +34,6 @@ class GzipSource final : public io::Source {
   bool inputEnded_ = false;
   bool ended_ = false;
   bool failed_ = false;
-  bool damaged_ = false;
 };
 
 }  // namespace reelwright::zip

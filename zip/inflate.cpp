@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -58,14 +57,15 @@ std::span<const Engine> engines() {
   return std::span<const Engine>(kBoth).first(IsalInflate::available() ? 2 : 1);
 }
 
-Engine engineFor(std::uint64_t inflatedBytes) {
-  static const std::string_view chosen = [] {
-    const char* const name = std::getenv("REELWRIGHT_INFLATE");
-    return std::string_view(name == nullptr ? "" : name);
-  }();
-  if (chosen == "zlib") return Engine::zlib;
+InflateChoice inflateChoiceNamed(std::string_view name) {
+  if (name == "zlib") return InflateChoice::zlib;
+  return name == "isal" ? InflateChoice::isal : InflateChoice::bySize;
+}
+
+Engine engineFor(std::uint64_t inflatedBytes, InflateChoice choice) {
+  if (choice == InflateChoice::zlib) return Engine::zlib;
   const bool isal =
-      chosen == "isal" || inflatedBytes >= kIsalWorthBytes ||
+      choice == InflateChoice::isal || inflatedBytes >= kIsalWorthBytes ||
       (inflatedBytes >= kIsalStreamWorthBytes &&
        inflatedSoFar.load(std::memory_order_relaxed) + inflatedBytes >= kIsalWorthBytes);
   return isal && IsalInflate::available() ? Engine::isal : Engine::zlib;

@@ -27,12 +27,19 @@ inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{512} << 10;
 // the size of ISA-L's 85 KiB to set up.
 inline constexpr std::uint64_t kIsalStreamWorthBytes = std::uint64_t{16} << 10;
 
-// The engine for a stream of `inflatedBytes`, where ISA-L's can be had: ISA-L's for a stream of
-// kIsalWorthBytes on, and for one of kIsalStreamWorthBytes on once the bytes inflated so far in
-// the process and this stream's come to kIsalWorthBytes; else zlib's. The environment variable
-// REELWRIGHT_INFLATE chooses one for every stream ("zlib", or "isal" where it can be had), as the
-// tests do to run through both.
-Engine engineFor(std::uint64_t inflatedBytes);
+// How the engine of a stream is chosen: by its size, or one engine for every stream (ISA-L's
+// where it can be had), as the tests choose to run through both.
+enum class InflateChoice { bySize, zlib, isal };
+
+// The choice a name gives ("zlib", "isal"), the one the front ends read from their settings;
+// bySize for any other.
+InflateChoice inflateChoiceNamed(std::string_view name);
+
+// The engine for a stream of `inflatedBytes`, as `choice` says; by its size, where ISA-L's can be
+// had: ISA-L's for a stream of kIsalWorthBytes on, and for one of kIsalStreamWorthBytes on once
+// the bytes inflated so far in the process and this stream's come to kIsalWorthBytes; else
+// zlib's.
+Engine engineFor(std::uint64_t inflatedBytes, InflateChoice choice = InflateChoice::bySize);
 
 // What the compressed bytes are: a raw deflate stream (a zip entry's), or a gzip file's first
 // member, whose header is read and whose CRC-32 and size are checked by the inflater itself.

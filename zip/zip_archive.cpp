@@ -81,7 +81,10 @@ std::optional<std::size_t> endRecordIn(std::string_view tail) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(io::RandomAccess& file) : file_(file) { error_ = readDirectory(); }
+ZipArchive::ZipArchive(io::RandomAccess& file, InflateChoice inflate)
+    : file_(file), inflate_(inflate) {
+  error_ = readDirectory();
+}
 
 ZipError ZipArchive::readDirectory() {
   const std::uint64_t fileSize = file_.size();
@@ -175,7 +178,7 @@ ZipError ZipArchive::readWhole(const ZipEntry& entry, std::size_t limit, std::st
 EntrySource::EntrySource(ZipArchive& archive, const ZipEntry& entry, std::optional<Engine> engine)
     : file_(archive.file()),
       entry_(entry),
-      engine_(engine.value_or(engineFor(entry.size))),
+      engine_(engine.value_or(engineFor(entry.size, archive.inflateChoice()))),
       remaining_(entry.compressedSize) {
   error_ = archive.dataOffset(entry_, next_);
   if (error_ != ZipError::none || entry_.method == 0) return;

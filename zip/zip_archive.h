@@ -47,8 +47,9 @@ struct ZipEntry {
 
 class ZipArchive {
  public:
-  // Reads the directory of the archive in `file`; error() tells whether that worked.
-  explicit ZipArchive(io::RandomAccess& file);
+  // Reads the directory of the archive in `file`; error() tells whether that worked. Its entries
+  // are inflated with the engines `inflate` chooses.
+  explicit ZipArchive(io::RandomAccess& file, InflateChoice inflate = InflateChoice::bySize);
 
   ZipError error() const { return error_; }
   const std::vector<ZipEntry>& entries() const { return entries_; }
@@ -61,11 +62,13 @@ class ZipArchive {
   ZipError dataOffset(const ZipEntry& entry, std::uint64_t& offset);
 
   io::RandomAccess& file() { return file_; }
+  InflateChoice inflateChoice() const { return inflate_; }
 
  private:
   ZipError readDirectory();
 
   io::RandomAccess& file_;
+  InflateChoice inflate_;
   std::vector<ZipEntry> entries_;
   std::uint64_t directoryOffset_ = 0;  // entries' data lies before it
   ZipError error_ = ZipError::none;
@@ -73,11 +76,11 @@ class ZipArchive {
 
 // The bytes of one entry, inflated as they are read: the input log of a movie of millions of
 // frames is converted in the memory of a few blocks. A read fails on a damaged entry (a broken
-// deflate stream, a wrong size or CRC-32, found at its end), and damaged() then says so.
+// deflate stream, a wrong size or CRC-32, found at its end), and error() then says so.
 class EntrySource final : public io::Source {
  public:
-  // Inflates with `engine`, by default the one for the entry's size. Throws std::bad_alloc when
-  // the memory to inflate can't be had.
+  // Inflates with `engine`, by default the one the archive's choice gives for the entry's size.
+  // Throws std::bad_alloc when the memory to inflate can't be had.
   EntrySource(ZipArchive& archive, const ZipEntry& entry,
               std::optional<Engine> engine = std::nullopt);
   ~EntrySource() override;
@@ -87,7 +90,6 @@ class EntrySource final : public io::Source {
   // False when the entry could not be started (its error is error()).
   bool ready() const { return error_ == ZipError::none; }
   ZipError error() const { return error_; }
-  bool damaged() const { return error_ == ZipError::damaged; }
   io::ReadResult read(char* bytes, std::size_t size) override;
 
  private:

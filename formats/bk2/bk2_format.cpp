@@ -30,7 +30,7 @@ class PreparedBk2 final : public formats::PreparedMovie {
       : archive_(archive), warn_(warn) {}
   // Reads all but the frames; nothing when the movie is accepted.
   formats::Refusal read() { return readMovie(archive_, warn_, movie_); }
-  Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
+  Outcome convert(io::Sink& output, const formats::ConversionShape& shape) override {
     return translateMovie(archive_, movie_, output, warn_, shape);
   }
   formats::Refusal romHashes(std::vector<std::string>& hashes) override {

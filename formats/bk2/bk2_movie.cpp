@@ -118,7 +118,7 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
   // so few bytes: ISA-L's, given a kilobyte of room, would inflate up to 64 KiB ahead into a
   // buffer of its own.
   constexpr std::size_t kLogStartBlock = std::size_t{1} << 10;
-  zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock));
+  zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock, archive.inflateChoice()));
   if (!entry.ready()) return Result{outcomeOf(entry.error())};
   DecodedText decoded(entry);
   LoneCrToLineFeed source(decoded);

@@ -235,7 +235,8 @@ class Bk2Translation final : public formats::MovieTranslation {
 }  // namespace
 
 Outcome translateMovie(zip::ZipArchive& archive, const Movie& movie, io::Sink& output,
-                       const formats::WarningHandler& warn, const io::BlockShape& shape) {
+                       const formats::WarningHandler& warn,
+                       const formats::ConversionShape& shape) {
   try {
     Bk2Translation translation(archive, movie, warn);
     if (!translation.ready()) return outcomeOf(translation.error());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formats/bk2/bk2_movie.h"
+#include "formats/conversion.h"
 #include "formats/outcome.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
@@ -19,6 +20,6 @@ namespace reelwright::bk2 {
 // close. `shape` as for a BKM movie.
 [[nodiscard]] formats::Outcome translateMovie(zip::ZipArchive& archive, const Movie& movie,
                                               io::Sink& output, const formats::WarningHandler& warn,
-                                              const io::BlockShape& shape = {});
+                                              const formats::ConversionShape& shape = {});
 
 }  // namespace reelwright::bk2

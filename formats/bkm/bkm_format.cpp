@@ -43,7 +43,7 @@ class PreparedBkm final : public formats::PreparedMovie {
         size_(file.size),
         source_(file.start, file.file),
         warn_(warn) {}
-  Outcome convert(io::Sink& output, const io::BlockShape& shape) override {
+  Outcome convert(io::Sink& output, const formats::ConversionShape& shape) override {
     return translateMovie(source_, output, warn_, shape, romChecksum_, size_);
   }
   // A BKM names its ROM in header lines that any line may precede: the movie is read through

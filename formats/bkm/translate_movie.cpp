@@ -124,7 +124,8 @@ class BkmTranslation final : public formats::MovieTranslation {
 }  // namespace
 
 Outcome translateMovie(io::Source& input, io::Sink& output, const formats::WarningHandler& warn,
-                       const io::BlockShape& shape, const std::optional<std::string>& romChecksum,
+                       const formats::ConversionShape& shape,
+                       const std::optional<std::string>& romChecksum,
                        std::optional<std::uint64_t> inputBytes) {
   BkmTranslation movie(input, warn, romChecksum, inputBytes);
   return formats::convertMovie(movie, output, shape);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/conversion.h"
 #include "formats/outcome.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
@@ -33,7 +34,7 @@ inline constexpr char kCtrlZ = '\x1A';
 // same. Tests and benchmarks choose the blocks and threads of either form with `shape`.
 [[nodiscard]] formats::Outcome translateMovie(io::Source& input, io::Sink& output,
                                               const formats::WarningHandler& warn,
-                                              const io::BlockShape& shape = {},
+                                              const formats::ConversionShape& shape = {},
                                               const std::optional<std::string>& romChecksum = {},
                                               std::optional<std::uint64_t> inputBytes = {});
 

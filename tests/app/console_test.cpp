@@ -12,7 +12,7 @@ namespace {
 
 TEST(PrintBanner, SixLines) {
   testing::ConsoleCapture console;
-  printBanner();
+  printBanner(console.console());
   const std::string rule(60, '-');
   EXPECT_EQ(console.text(), rule +
                                 "\nReelwright\n"
@@ -75,8 +75,8 @@ TEST(ObtainPaths, FromArgumentsOrPrompts) {
     SCOPED_TRACE(c.name);
     testing::ConsoleCapture console(c.keyboard);
     const int count = static_cast<int>(c.arguments.size());
-    const std::string input = obtainInputPath(count, c.arguments.data());
-    const std::string output = obtainOutputPath(count, c.arguments.data());
+    const std::string input = obtainInputPath(console.console(), count, c.arguments.data());
+    const std::string output = obtainOutputPath(console.console(), count, c.arguments.data());
     EXPECT_EQ(input, c.expectedInput);
     EXPECT_EQ(output, c.expectedOutput);
     EXPECT_EQ(console.text(), c.expectedConsole);

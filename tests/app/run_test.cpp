@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,10 +27,10 @@ class FixedConsole {
  public:
   FixedConsole() : screen_(fmemopen(text_.data(), text_.size(), "w")) {
     if (screen_ == nullptr) std::abort();
-    app::consoleFiles().text = screen_;
+    console_.emplace(screen_, stdin);
   }
   ~FixedConsole() {
-    app::consoleFiles() = saved_;
+    console_.reset();
     std::fclose(screen_);
   }
   FixedConsole(const FixedConsole&) = delete;
@@ -42,11 +43,12 @@ class FixedConsole {
     std::fflush(screen_);
     return std::string_view(text_.data(), static_cast<std::size_t>(std::ftell(screen_)));
   }
+  Console& console() { return *console_; }
 
  private:
   std::array<char, 4096> text_{};
-  app::ConsoleFiles saved_ = app::consoleFiles();
   std::FILE* screen_;
+  std::optional<Console> console_;
 };
 
 std::string contents(const std::filesystem::path& path) {
@@ -69,13 +71,14 @@ void failEveryAllocation(const std::vector<const char*>& arguments,
                          const std::string& expected, std::string_view success,
                          bool wholeCommandLine = false) {
   FixedConsole console;
+  Run run{.console = console.console(), .files = io::systemFileSystem()};
   const int count = static_cast<int>(arguments.size());
   std::vector<std::string> words(arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   const auto runReelwright = [&](int argumentCount, const char* const* given) {
-    return wholeCommandLine ? app::runCommandLine(argumentCount, argv.data())
-                            : app::runReelwright(argumentCount, given);
+    return wholeCommandLine ? app::runCommandLine(run, argumentCount, argv.data())
+                            : app::runReelwright(run, argumentCount, given);
   };
   std::size_t allocations = 0;
   {

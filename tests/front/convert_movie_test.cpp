@@ -47,7 +47,7 @@ void convert(const std::string& movie, const std::string& name, std::vector<Rom>
       {.console = sink,
        .echoRomPath =
            [&](const std::string& path) { io::writeText(sink, "ROM file: " + path + "\n"); }},
-      run.output, {.threaded = false}, run.converted);
+      run.output, {.shape = {{.threaded = false}}}, run.converted);
   printMessage(sink, run.converted);
   run.console = console.str();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "io/input_file.h"
+#include "support/inflate_choice.h"
 #include "support/zip_builder.h"
 
 namespace reelwright::rom {
@@ -22,7 +23,7 @@ std::string image() {
 std::string fceuxMd5Of(const std::string& file) {
   io::MemoryFile opened(file);
   RomHashes hashes;
-  EXPECT_EQ(readRomFile(opened, hashes), RomError::none);
+  EXPECT_EQ(readRomFile(opened, hashes, kEveryDigest, testing::inflateChoice()), RomError::none);
   return hashes.fceuxMd5;
 }
 
@@ -92,10 +93,11 @@ TEST(RomFile, WhichFilesAreRoms) {
   };
   for (const auto& test : cases) {
     io::MemoryFile opened(test.file);
-    EXPECT_EQ(isRomFile(opened), test.rom) << test.name;
+    EXPECT_EQ(isRomFile(opened, testing::inflateChoice()), test.rom) << test.name;
     io::MemoryFile again(test.file);
     RomHashes hashes;
-    EXPECT_EQ(readRomFile(again, hashes), test.read) << test.name;
+    EXPECT_EQ(readRomFile(again, hashes, kEveryDigest, testing::inflateChoice()), test.read)
+        << test.name;
   }
 }
 

@@ -1,15 +1,16 @@
-// Test support: runs code with the console's text and keyboard in files of the test's own.
+// Test support: a console whose text and keyboard are files of the test's own.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/console.h"
 
 namespace reelwright::testing {
 
-// While alive, the console writes into text() and reads the given keyboard text.
+// A console that writes into text() and reads the given keyboard text.
 class ConsoleCapture {
  public:
   explicit ConsoleCapture(const std::string& keyboard = "")
@@ -17,10 +18,10 @@ class ConsoleCapture {
     if (screen_ == nullptr || keyboard_ == nullptr) std::abort();
     std::fwrite(keyboard.data(), 1, keyboard.size(), keyboard_);
     std::rewind(keyboard_);
-    app::consoleFiles() = {.text = screen_, .keyboard = keyboard_};
+    console_.emplace(screen_, keyboard_);
   }
   ~ConsoleCapture() {
-    app::consoleFiles() = saved_;
+    console_.reset();
     std::fclose(screen_);
     std::fclose(keyboard_);
     std::free(text_);
@@ -28,17 +29,18 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
+  app::Console& console() { return *console_; }
   std::string text() const {
     std::fflush(screen_);
     return std::string(text_, size_);
   }
 
  private:
-  app::ConsoleFiles saved_ = app::consoleFiles();
   char* text_ = nullptr;
   std::size_t size_ = 0;
   std::FILE* screen_;
   std::FILE* keyboard_;
+  std::optional<app::Console> console_;
 };
 
 }  // namespace reelwright::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "io/random_access.h"
+#include "support/inflate_choice.h"
 #include "support/zip_builder.h"
 
 namespace reelwright::zip {
@@ -46,7 +47,7 @@ class MemoryFile final : public io::RandomAccess {
 ZipError readEntry(const std::string& archiveBytes, const std::string& name, std::string& contents,
                    std::size_t limit = 1 << 20, bool held = false) {
   MemoryFile file(archiveBytes, 0, held);
-  ZipArchive archive(file);
+  ZipArchive archive(file, testing::inflateChoice());
   if (archive.error() != ZipError::none) return archive.error();
   const ZipEntry* entry = archive.find(name);
   EXPECT_NE(entry, nullptr);
@@ -65,7 +66,7 @@ TEST(ZipArchive, ReadsStoredAndDeflatedEntries) {
   const std::string bytes = zipArchive(
       {{"Header.txt", "Platform NES\r\n"}, {"Input Log.txt", kLog, 8}, {"empty.txt", ""}});
   MemoryFile file(bytes);
-  ZipArchive archive(file);
+  ZipArchive archive(file, testing::inflateChoice());
   ASSERT_EQ(archive.error(), ZipError::none);
   ASSERT_EQ(archive.entries().size(), 3u);
   EXPECT_EQ(archive.find("header.txt"), nullptr);  // names are matched exactly
@@ -138,7 +139,7 @@ TEST(ZipArchive, LimitsAndReadErrors) {
   for (const int failing : {1, 2, 3, 4}) {
     SCOPED_TRACE(failing);
     MemoryFile file(bytes, failing);
-    ZipArchive archive(file);
+    ZipArchive archive(file, testing::inflateChoice());
     ZipError error = archive.error();
     if (error == ZipError::none) {
       error = archive.readWhole(*archive.find("Comments.txt"), 1 << 20, contents);

@@ -76,10 +76,13 @@ function heapBytes(module) {
   return module.HEAP8.length;
 }
 
+// The module's state for the worker's calls, opened with the module.
+const opened = ready.then((module) => ({ module, page: module._reelwrightOpenPage() }));
+
 onmessage = async (event) => {
-  const module = await ready;
+  const { module, page } = await opened;
   if (event.data.forgetRoms) {
-    module._reelwrightForgetRoms();
+    module._reelwrightForgetRoms(page);
     return;
   }
   if (event.data.crcsOf) {
@@ -91,7 +94,7 @@ onmessage = async (event) => {
   const files = event.data.files;
   module.reelwrightFiles = files;
   const call = (name, index) =>
-    module.ccall(name, "number", ["number", "string"], [index, files[index].name]);
+    module.ccall(name, "number", ["number", "number", "string"], [page, index, files[index].name]);
   // The ROMs first, as on the console: a ROM refused converts none of the movies beside it.
   const movies = [];
   let refused = false;
@@ -112,8 +115,9 @@ onmessage = async (event) => {
       gatheredBytes = 0;
       outputName = "";
       const started = performance.now();
-      const ok = module.ccall("reelwrightConvert", "number", ["number", "string", "number"],
-                              [i, files[i].name, movies.length > 1 ? 1 : 0]) === 1;
+      const ok = module.ccall("reelwrightConvert", "number",
+                              ["number", "number", "string", "number"],
+                              [page, i, files[i].name, movies.length > 1 ? 1 : 0]) === 1;
       flushPart();
       const fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
       const milliseconds = performance.now() - started;
@@ -125,12 +129,12 @@ onmessage = async (event) => {
       });
     }
     if (movies.length > 1) {
-      module._reelwrightSummary(written, movies.length);
+      module._reelwrightSummary(page, written, movies.length);
       postMessage({ kind: "summary", text: taken() });
     }
   } else if (movies.length > 1) {
     // Of several movies, none was converted, as the console ends such a run.
-    module._reelwrightSummary(0, movies.length);
+    module._reelwrightSummary(page, 0, movies.length);
     postMessage({ kind: "summary", text: taken() });
   }
   module.reelwrightFiles = [];

@@ -10,6 +10,7 @@
 #include "formats/bizhawk/checksum.h"
 #include "formats/bizhawk/rejection.h"
 #include "io/input_file.h"
+#include "support/inflate_choice.h"
 #include "support/zip_builder.h"
 
 namespace reelwright::bk2 {
@@ -32,7 +33,7 @@ struct Read {
 Read readArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string zip = testing::storedZip(entries);
   io::MemoryFile file(zip);
-  zip::ZipArchive archive(file);
+  zip::ZipArchive archive(file, testing::inflateChoice());
   Read read;
   read.result = readMovie(
                     archive, [&](Warning warning) { read.warnings.push_back(warning); }, read.movie)
@@ -139,8 +140,14 @@ TEST(ReadMovie, EntriesByTheirNameBeforeTheExtension) {
        {{"Header.TXT", "Platform NES\r\n"}, {"Input Log", kLog}},
        End::written,
        ""},
-      {"another letter case", {header, {"input log.txt", kLog}}, bk2::Rejection::notAMovieArchive, ""},
-      {"a second extension", {header, {"Input Log.txt.bak", kLog}}, bk2::Rejection::notAMovieArchive, ""},
+      {"another letter case",
+       {header, {"input log.txt", kLog}},
+       bk2::Rejection::notAMovieArchive,
+       ""},
+      {"a second extension",
+       {header, {"Input Log.txt.bak", kLog}},
+       bk2::Rejection::notAMovieArchive,
+       ""},
       {"two input logs",
        {header, log, {"Input Log.txt", kLog}},
        bk2::Rejection::entryNamedTwice,

@@ -12,6 +12,7 @@
 
 #include "formats/bk2/bk2_movie.h"
 #include "io/input_file.h"
+#include "support/inflate_choice.h"
 #include "support/movie_streams.h"
 #include "support/zip_builder.h"
 
@@ -34,7 +35,7 @@ Translated translateEntries(const std::vector<std::pair<std::string, std::string
                             const io::BlockShape& form = {}) {
   const std::string zip = testing::storedZip(entries);
   io::MemoryFile file(zip);
-  zip::ZipArchive archive(file);
+  zip::ZipArchive archive(file, testing::inflateChoice());
   Movie movie;
   const auto ignore = [](formats::Warning) {};
   Translated translated;
@@ -100,8 +101,8 @@ TEST(TranslateBk2, LogKeyAfterTheFirstFrame) {
       {"longer", kLogKey + "P2 A|", bk2::Rejection::logKeyChanged, "|0|...U...A|||\r\n"},
       {"shorter", kLogKey.substr(0, kLogKey.size() - 5), bk2::Rejection::logKeyChanged,
        "|0|...U...A|||\r\n"},
-      {"one byte changed", "LogKey:#Power|Reset|#P2" + kLogKey.substr(23), bk2::Rejection::logKeyChanged,
-       "|0|...U...A|||\r\n"},
+      {"one byte changed", "LogKey:#Power|Reset|#P2" + kLogKey.substr(23),
+       bk2::Rejection::logKeyChanged, "|0|...U...A|||\r\n"},
   };
   for (const Case& c : cases) {
     for (const io::BlockShape& form : testing::kForms) {
