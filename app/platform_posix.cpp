@@ -72,8 +72,8 @@ void prepareProcess() {
   // Each movie's blocks are freed when it is done and the next movie's made alike. glibc would
   // hand the memory back to the system at once (blocks of 128 KiB and more are mapped apart,
   // and the heap is cut back past 128 KiB free), and every page of the next movie's blocks would
-  // be faulted in and zeroed again: for 100 short movies dropped together, a fifth of the
-  // time. The blocks of a conversion (a few MiB) are kept in the heap for the next one instead.
+  // be faulted in and zeroed again, a large part of the time of short movies dropped together.
+  // The blocks of a conversion (a few MiB) are kept in the heap for the next one instead.
   mallopt(M_MMAP_THRESHOLD, kKeptForTheNextMovie / 2);
   mallopt(M_TRIM_THRESHOLD, kKeptForTheNextMovie);
 #endif

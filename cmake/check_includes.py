@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Fails when a source file of a module includes a header of a module it may not use.
 
-    python3 cmake/check_includes.py SOURCE_ROOT [--picture]
+    python3 cmake/check_includes.py SOURCE_ROOT [--picture | --check-picture FILE]
 
 The modules and whom each may use are the table of cmake/modules.txt. An include, in quotes or in
 angle brackets, that names a file of the tree (every module has the root on its include path) is
 checked against it; a module may include its own headers and those of the modules it uses. The
 build runs this before it compiles, so an include across a boundary fails the build. With
---picture it prints the picture of who may use whom that doc/design.md shows instead.
+--picture it prints the picture of who may use whom that doc/design.md shows instead; with
+--check-picture FILE it fails when FILE does not show that picture.
 """
 
 import os
@@ -53,6 +54,14 @@ def main():
     modules = read_modules(root)
     if "--picture" in sys.argv[2:]:
         print(picture(modules))
+        return 0
+    if "--check-picture" in sys.argv[2:]:
+        shown = sys.argv[sys.argv.index("--check-picture") + 1]
+        with open(shown, encoding="utf-8") as f:
+            if picture(modules) + "\n" not in f.read():
+                print("%s does not show the picture of cmake/modules.txt:" % shown)
+                print(picture(modules))
+                return 1
         return 0
     crossings = []
     folders = sorted({p.split("/")[0] for paths, _ in modules.values() for p in paths})

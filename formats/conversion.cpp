@@ -8,16 +8,12 @@
 namespace reelwright::formats {
 namespace {
 
-// An input shorter than this converts faster without a second thread: a BK2 log of 1 MB took
-// 0.87 times the wall time and half the processor time on one thread, one of 5 MB 1.08 times
-// the wall time (perf stat, 60 runs each).
+// An input shorter than this converts faster without a second thread: starting and feeding the
+// thread costs more than the overlap saves (bench/README.md has the measurement).
 constexpr std::uint64_t kSmallestThreaded = std::uint64_t{4} << 20;
-// The blocks such an input is read and written in. Every page of a block is a page fault the
-// first time it is touched, which costs as much as converting a few hundred frames, and blocks
-// this small stay in the processor's cache from the read (or the inflate) to the conversion
-// and from the conversion to the write. On 100 BK2 movies of 2,000 to 150,000 frames, one
-// process a movie, 64 KiB took 0.90 times the time of blocks of an eighth of the input (64 to
-// 512 KiB), 32 KiB 0.91, 128 KiB 0.94 and 16 KiB 0.98; a BKM movie of 100,000 frames 0.88.
+// The blocks such an input is read and written in: every page of a block is a page fault the
+// first time it is touched, and blocks this small stay in the processor's cache from the read
+// (or the inflate) to the conversion and from the conversion to the write.
 constexpr std::size_t kShortInputBlock = std::size_t{64} << 10;
 
 io::BlockShape fitted(const ConversionShape& given, std::optional<std::uint64_t> inputBytes) {

@@ -1,6 +1,6 @@
 // The CRC-32 of zip and gzip computed 64 bytes at a time with carry-less multiplication
-// (PCLMULQDQ), where the processor has it: zlib's table-driven CRC-32 was a tenth of the
-// instructions of a short BK2 movie's conversion, and 7 % of a long one's time on one core.
+// (PCLMULQDQ), where the processor has it: zlib's table-driven CRC-32 is a large part of a BK2
+// conversion's work with zlib's inflate.
 #pragma once
 
 #include <cstddef>

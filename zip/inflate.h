@@ -19,12 +19,11 @@ std::span<const Engine> engines();
 
 // Inflated bytes from which ISA-L's inflate saves more time than loading it takes: loaded once
 // a process, it pays for itself on one stream this long, or on the streams of several movies
-// converted in one run that come to this much together. (One process a movie, ISA-L's took
-// 1.04 times zlib's time on a log of 275 KB, 1.01 on 342 KB, 1.00 on 425 KB and on 529 KB.)
+// converted in one run that come to this much together (the break-even is measured in
+// bench/README.md).
 inline constexpr std::uint64_t kIsalWorthBytes = std::uint64_t{512} << 10;
 // The shortest stream given ISA-L's inflate once it is loaded: a movie's small entries (its
-// header, settings and subtitles, a few hundred bytes) stay with zlib, whose state is a tenth
-// the size of ISA-L's 85 KiB to set up.
+// header, settings and subtitles) stay with zlib, whose state is much smaller to set up.
 inline constexpr std::uint64_t kIsalStreamWorthBytes = std::uint64_t{16} << 10;
 
 // How the engine of a stream is chosen: by its size, or one engine for every stream (ISA-L's

@@ -115,8 +115,8 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
   // The LogKey and the first frame line are in the log's first kilobyte or so, and the
   // translation inflates the log again from its start: what is read here beyond them is read
   // twice, the whole log of a short movie if the blocks were larger. The engine is the one for
-  // so few bytes: ISA-L's, given a kilobyte of room, would inflate up to 64 KiB ahead into a
-  // buffer of its own.
+  // so few bytes: ISA-L's, given a kilobyte of room, would inflate far ahead into a buffer of
+  // its own.
   constexpr std::size_t kLogStartBlock = std::size_t{1} << 10;
   zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock, archive.inflateChoice()));
   if (!entry.ready()) return Result{outcomeOf(entry.error())};

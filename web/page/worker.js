@@ -7,7 +7,7 @@ importScripts("reelwright.js");
 
 let parts = [];  // the FM2 of the movie being converted, as Blobs of kPartBytes
 // The FM2's blocks are gathered into parts of a few MiB before each becomes a Blob: a Blob a
-// block cost a third of a long movie's time.
+// block cost much of a long movie's time.
 const kPartBytes = 4 << 20;
 const gathered = new Uint8Array(kPartBytes);
 let gatheredBytes = 0;
