@@ -33,6 +33,8 @@ bool namesStandardOutput(const std::string& path);
 // True when standard output is a terminal (a console window on Windows), not a file, a pipe
 // or a device.
 bool standardOutputIsTerminal();
+// The same of standard error.
+bool standardErrorIsTerminal();
 
 // From now on, the console text of this run (messages, prompts, the final wait) goes to
 // standard error instead of standard output.

@@ -94,6 +94,8 @@ bool namesStandardOutput(const std::string& path) {
 
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void consoleToStandardError(Console& console) { console.writeTo(stderr); }
 
 void writeConsolePath(Console& console, const std::string& path) { io::writeText(console, path); }

@@ -95,6 +95,8 @@ bool namesStandardOutput(const std::string& path) {
 
 bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool standardErrorIsTerminal() { return isConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
 void consoleToStandardError(Console& console) {
   console.writeTo(stderr);
   // The console path writer and the shell's "pause" of the final wait write to the standard

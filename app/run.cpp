@@ -1,6 +1,5 @@
 #include "app/run.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,7 +12,6 @@
 #include "app/convert.h"
 #include "app/platform.h"
 #include "app/roms.h"
-#include "fm2/fm2_writer.h"
 #include "formats/outcome.h"
 #include "front/convert_movie.h"
 #include "front/messages.h"
@@ -28,29 +26,6 @@ using front::Converted;
 using front::FileOutcome;
 using front::printMessage;
 using front::Rom;
-
-// Whether `outputPath` may be written: not when it names a file that writing the FM2 would
-// destroy, an existing regular file that is not empty and does not begin as an FM2 movie does
-// (the second of two movies dropped on the program together, a ROM, or any other file named
-// by mistake), nor when such a file's first bytes can't be read to tell. An FM2 from an earlier
-// conversion, an empty file, a device and a pipe are written as before. Every file this tool
-// has written either begins with the FM2 first line or is empty. Returns nothing when the output
-// may be written.
-std::optional<FileOutcome> checkExistingOutput(io::FileSystem& files,
-                                               const std::string& outputPath) {
-  const std::optional<std::uint64_t> size = files.sizeOf(outputPath);
-  if (!size || *size == 0) return std::nullopt;
-  // Only the bytes compared are read.
-  const io::FileSystem::Opened existing = files.openToRead(outputPath);
-  char start[fm2::kFm2FirstLine.size()] = {};
-  const io::ReadResult got = existing.file != nullptr ? existing.file->read(start, sizeof start)
-                                                      : io::ReadResult{.failed = true};
-  if (got.failed) return FileOutcome::outputUnreadable;
-  if (std::string_view(start, got.size) != fm2::kFm2FirstLine) {
-    return FileOutcome::outputIsOtherFile;
-  }
-  return std::nullopt;
-}
 
 // Refuses an output that would destroy a file, or converts the movie: the same file as the
 // movie (by any spelling or link) would be emptied before it is read.

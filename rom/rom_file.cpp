@@ -137,4 +137,21 @@ RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds,
                    [&](RomBytes& bytes) { return addDigests(bytes, hashes, kinds); });
 }
 
+RomError readRomImage(io::InputFile& file, std::string& image, zip::InflateChoice inflate) {
+  return withImage(file, inflate, [&](RomBytes& bytes) {
+    image.clear();
+    if (!bytes.restart()) return RomError::readFailed;
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    for (;;) {
+      const std::size_t held = image.size();
+      image.resize(held + kPiece);
+      const io::ReadResult got = bytes.read(image.data() + held, kPiece);
+      image.resize(held + got.size);
+      if (got.failed) return RomError::readFailed;
+      if (got.ended || got.size < kPiece) break;
+    }
+    return isRomImage(image) ? RomError::none : RomError::notImage;
+  });
+}
+
 }  // namespace reelwright::rom

@@ -2,6 +2,7 @@
 // whose first member named as a ROM is one.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "io/input_file.h"
@@ -34,5 +35,11 @@ RomError readRomFile(io::InputFile& file, RomHashes& hashes, unsigned kinds = kE
 // (rom::addDigests). May throw std::bad_alloc.
 RomError readMoreDigests(io::InputFile& file, RomHashes& hashes, unsigned kinds,
                          zip::InflateChoice inflate = zip::InflateChoice::bySize);
+
+// Reads the bytes of the NES ROM image the file in `file` holds into `image`, unpacked as for
+// readRomFile: what an emulator is given to load. The same errors as readRomFile's. May throw
+// std::bad_alloc.
+RomError readRomImage(io::InputFile& file, std::string& image,
+                      zip::InflateChoice inflate = zip::InflateChoice::bySize);
 
 }  // namespace reelwright::rom

@@ -38,6 +38,26 @@ TEST(RomFile, PackedAsTheEmulatorsLoadIt) {
             plain);
 }
 
+// The image an emulator is given is the same bytes whatever the packing; a file holding none
+// is refused as readRomFile refuses it.
+TEST(RomFile, ImageBytesAsTheEmulatorsLoadThem) {
+  for (const std::string& file :
+       {image(), testing::deflated(image(), MAX_WBITS + 16),
+        testing::zipArchive({{"readme.txt", "hello"}, {"Game (U).NES", image(), 8}})}) {
+    io::MemoryFile opened(file);
+    std::string read;
+    EXPECT_EQ(readRomImage(opened, read, testing::inflateChoice()), RomError::none);
+    EXPECT_EQ(read, image());
+  }
+  std::string read;
+  const std::string notes = "not a ROM";
+  io::MemoryFile text(notes);
+  EXPECT_EQ(readRomImage(text, read), RomError::notImage);
+  const std::string tune = testing::zipArchive({{"tune.nsf", image()}});
+  io::MemoryFile music(tune);
+  EXPECT_EQ(readRomImage(music, read), RomError::notImage);
+}
+
 // A gzip file of several members (what `cat a.gz b.gz` makes) is read through all of them, as
 // zlib's gzread reads it for FCEUX; bytes after the last that begin no member are ignored.
 TEST(RomFile, EveryMemberOfAGzipFile) {
