@@ -36,4 +36,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libisal2)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
 endif()
+# The packages hold the converter alone: reelwright-sync, GPL-2.0-or-later, is installed apart.
+set(CPACK_COMPONENTS_ALL Unspecified)
 include(CPack)

@@ -115,6 +115,8 @@ std::string FceuxCore::takeErrors() {
   return errors;
 }
 
+std::size_t FceuxCore::rowRecordBytes() { return sizeof(MovieRecord); }
+
 std::string FceuxCore::version() {
   return std::to_string(FCEU_VERSION_MAJOR) + "." + std::to_string(FCEU_VERSION_MINOR) + "." +
          std::to_string(FCEU_VERSION_PATCH);

@@ -77,6 +77,9 @@ class FceuxCore {
   // The core's error messages since they were last taken, one a line.
   std::string takeErrors();
 
+  // The bytes of FCEUX's record of one row of a movie it plays.
+  static std::size_t rowRecordBytes();
+
   // FCEUX's version, as its own --version gives it.
   static std::string version();
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,12 +46,26 @@ std::string contents(const std::string& path) {
   return text.str();
 }
 
-// The texts a document gives for messages, each as it stands there.
-std::vector<std::string> documented(const std::string& text, const std::regex& entry) {
+// The rows of `text` that give a message: the text between `open` and `close` on each line that
+// begins with `open`.
+std::vector<std::string> rowsOf(const std::string& text, std::string_view open,
+                                std::string_view close) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; (at = text.find(open, at)) != std::string::npos;) {
+    at += open.size();
+    const std::size_t end = close.empty() ? text.find('\n', at) : text.find(close, at);
+    if (end == std::string::npos) break;
+    rows.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return rows;
+}
+
+// The texts a document gives for messages, each as it stands there: several in one row are
+// "`A` / `B`".
+std::vector<std::string> documented(const std::vector<std::string>& rows) {
   std::vector<std::string> found;
-  for (std::sregex_iterator at(text.begin(), text.end(), entry), end; at != end; ++at) {
-    const std::string listed = (*at)[1];
-    // Several messages in one row: "`A` / `B`".
+  for (const std::string& listed : rows) {
     std::size_t from = 0;
     for (std::size_t cut; (cut = listed.find("` / `", from)) != std::string::npos; from = cut + 5) {
       found.push_back(listed.substr(from, cut - from));
@@ -62,17 +75,42 @@ std::vector<std::string> documented(const std::string& text, const std::regex& e
   return found;
 }
 
+// Whether `listed` is `text` with one character or more where `text` has "{}".
+bool matches(std::string_view listed, std::string_view text) {
+  const std::size_t hole = text.find("{}");
+  if (hole == std::string_view::npos) return listed == text;
+  if (!listed.starts_with(text.substr(0, hole))) return false;
+  const std::string_view rest = text.substr(hole + 2);
+  for (std::size_t skip = hole + 1; skip <= listed.size(); ++skip) {
+    if (matches(listed.substr(skip), rest)) return true;
+  }
+  return false;
+}
+
 // Whether `listed` gives `message`: its text with a name or number where the text has "{}",
 // and " The output file is incomplete." after it where the message may end so.
 bool gives(const std::string& listed, const formats::Message& message) {
-  std::string pattern;
-  for (const char c : message.text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
+  constexpr std::string_view kIncomplete = " The output file is incomplete.";
+  const std::string_view text = listed;
+  return matches(text, message.text) ||
+         (message.partWay && text.ends_with(kIncomplete) &&
+          matches(text.substr(0, text.size() - kIncomplete.size()), message.text));
+}
+
+// The manual page's lines that give a message: ".B ", maybe "\\&", then the message.
+std::vector<std::string> manualMessages(const std::string& manual) {
+  std::vector<std::string> found;
+  for (std::string line : rowsOf(manual, "\n.B ", "")) {
+    if (line.starts_with("\\&")) line.erase(0, 2);
+    for (const std::string_view start :
+         {"Error", "Warning", "Output", "Movies", "Converted", "ROM file"}) {
+      if (line.starts_with(start)) {
+        found.push_back(line);
+        break;
+      }
+    }
   }
-  pattern = std::regex_replace(pattern, std::regex(R"(\\\{\\\})"), ".+");
-  if (message.partWay) pattern += "( The output file is incomplete\\.)?";
-  return std::regex_match(listed, std::regex(pattern));
+  return found;
 }
 
 // The README's table of console messages and the manual page list every message the program
@@ -85,13 +123,8 @@ TEST(Messages, EveryOneInTheReadmeAndTheManualPage) {
     std::string name;
     std::vector<std::string> listed;
   } documents[] = {
-      {"README.md",
-       documented(table.substr(0, table.find("\n\n")), std::regex(R"(\n\| `(.+?)` \|)"))},
-      {"doc/reelwright.1.in",
-       documented(
-           manual,
-           std::regex(
-               R"(\n\.B (?:\\&)?((?:Error|Warning|Output|Movies|Converted|ROM file)[^\n]*))"))},
+      {"README.md", documented(rowsOf(table.substr(0, table.find("\n\n")), "\n| `", "` |"))},
+      {"doc/reelwright.1.in", documented(manualMessages(manual))},
   };
   const std::vector<formats::Message> messages = everyMessage();
   for (const auto& document : documents) {
