@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "app/console.h"
-#include "fm2/fm2_writer.h"
 #include "front/convert_movie.h"
 #include "io/block_shape.h"
 #include "io/byte_stream.h"
@@ -34,22 +33,6 @@ class FileOutput final : public front::Output {
 };
 
 }  // namespace
-
-std::optional<FileOutcome> checkExistingOutput(io::FileSystem& files,
-                                               const std::string& outputPath) {
-  const std::optional<std::uint64_t> size = files.sizeOf(outputPath);
-  if (!size || *size == 0) return std::nullopt;
-  // Only the bytes compared are read.
-  const io::FileSystem::Opened existing = files.openToRead(outputPath);
-  char start[fm2::kFm2FirstLine.size()] = {};
-  const io::ReadResult got = existing.file != nullptr ? existing.file->read(start, sizeof start)
-                                                      : io::ReadResult{.failed = true};
-  if (got.failed) return FileOutcome::outputUnreadable;
-  if (std::string_view(start, got.size) != fm2::kFm2FirstLine) {
-    return FileOutcome::outputIsOtherFile;
-  }
-  return std::nullopt;
-}
 
 void convertFiles(Run& run, const std::string& inputPath, const std::string& outputPath,
                   std::vector<front::Rom>& roms, Converted& converted) {

@@ -60,27 +60,10 @@ RunArguments takeRomArguments(Run& run, int argumentCount, const char* const* ar
 std::optional<front::FileOutcome> readRoms(Run& run, const std::vector<std::string>& paths,
                                            std::vector<front::Rom>& roms) {
   for (const std::string& path : paths) {
-    // Only a regular file is opened: a folder can't be, and a named pipe would wait for a
-    // writer for ever.
-    io::FileSystem::Opened file;
-    if (run.files.kindOf(path) == io::FileSystem::Kind::regular) file = run.files.openToRead(path);
-    // FCEUX's checksum alone: the digests a movie may name it by are read when one does.
-    front::Rom rom{.path = path,
-                   .hashes = {},
-                   .readDigests = [&run, path](unsigned kinds, rom::RomHashes& hashes) {
-                     const io::FileSystem::Opened again = run.files.openToRead(path);
-                     return again.file != nullptr
-                                ? rom::readMoreDigests(*again.file, hashes, kinds, run.inflate)
-                                : rom::RomError::readFailed;
-                   }};
-    const rom::RomError read = file.file != nullptr
-                                   ? rom::readRomFile(*file.file, rom.hashes, 0, run.inflate)
-                                   : rom::RomError::readFailed;
-    if (read != rom::RomError::none) {
+    if (const auto refused = front::readRomFile(run.files, path, run.inflate, roms)) {
       echoRomPath(run.console, path);
-      return front::romRefused(read);
+      return refused;
     }
-    front::addRom(roms, std::move(rom));
   }
   return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "front/convert_movie.h"
 #include "front/messages.h"
 #include "front/outcome.h"
+#include "front/output_check.h"
 #include "front/rom_choice.h"
 #include "io/file_system.h"
 
@@ -33,7 +34,7 @@ void convertGuarded(Run& run, const std::string& inputPath, const std::string& o
                     std::vector<Rom>& roms, Converted& converted) {
   converted.file = run.files.sameFile(inputPath, outputPath)
                        ? FileOutcome::outputIsInput
-                       : checkExistingOutput(run.files, outputPath);
+                       : front::checkExistingOutput(run.files, outputPath);
   if (converted.file) return;
   // What the console shows so far is shown before a long conversion starts.
   run.console.flush();

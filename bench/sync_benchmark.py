@@ -11,7 +11,7 @@ in sync, so every row is compared. Each pair runs the check and the plain loop o
 other, in alternating order, pinned to one core (taskset, where there is one), and the claim is
 the median of the per-pair ratios of CPU time (user + system, from wait4): the host is shared
 and noisy, and only a paired ratio means anything. Memory is each run's peak resident set
-(ru_maxrss); its growth a row, against FCEUX's own record of a row (sizeof MovieRecord, told
+(GNU time's); its growth a row, against FCEUX's own record of a row (sizeof MovieRecord, told
 by the yardstick's build), is reported, and what a check holds beyond what FCEUX holds when it
 loads the movie alone (reelwright-sync-plain-loop --load, on the FM2 reelwright writes for it).
 """
@@ -32,8 +32,17 @@ import sync_movies  # noqa: E402
 NTSC_ROWS_A_SECOND = 60.0988
 
 
+def peak_kib(command):
+    """The peak resident set of `command` (KiB), as GNU time tells it: the resident set a process
+    started from this one reports counts this one's until it execs, so it is measured from a
+    small process instead."""
+    completed = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return int(completed.stderr.decode().strip().splitlines()[-1])
+
+
 def spawn(command):
-    """Runs `command` with no input or output; its wall time, CPU time and peak memory (KiB)."""
+    """Runs `command` with no input or output; its wall time and CPU time."""
     devnull = os.open(os.devnull, os.O_RDWR)
     try:
         actions = [(os.POSIX_SPAWN_DUP2, devnull, 0), (os.POSIX_SPAWN_DUP2, devnull, 1)]
@@ -45,7 +54,7 @@ def spawn(command):
         os.close(devnull)
     if os.waitstatus_to_exitcode(status) not in (0, 1):
         raise SystemExit("failed: " + " ".join(command))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def pinned(command):
@@ -106,8 +115,8 @@ def main():
             fm2 = movie + ".fm2"
             subprocess.run([reelwright, "--rom", rom, movie, fm2], stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, check=True)
-            _, _, peak = spawn([check, "--rom", rom, movie])
-            _, _, loaded = spawn([plain, rom, "--load", fm2])
+            peak = peak_kib([check, "--rom", rom, movie])
+            loaded = peak_kib([plain, rom, "--load", fm2])
             peaks.append((rows, peak, loaded))
             print("Checking %d rows: peak resident %.1f MiB; FCEUX loading the movie alone "
                   "%.1f MiB; beyond it %.1f MiB" % (rows, peak / 1024, loaded / 1024,

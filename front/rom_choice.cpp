@@ -19,6 +19,26 @@ FileOutcome romRefused(rom::RomError error) {
   return error == rom::RomError::notImage ? FileOutcome::notARom : FileOutcome::cantOpenRom;
 }
 
+std::optional<FileOutcome> readRomFile(io::FileSystem& files, const std::string& path,
+                                       zip::InflateChoice inflate, std::vector<Rom>& roms) {
+  io::FileSystem::Opened file;
+  if (files.kindOf(path) == io::FileSystem::Kind::regular) file = files.openToRead(path);
+  Rom rom{.path = path,
+          .hashes = {},
+          .readDigests = [&files, path, inflate](unsigned kinds, rom::RomHashes& hashes) {
+            const io::FileSystem::Opened again = files.openToRead(path);
+            return again.file != nullptr
+                       ? rom::readMoreDigests(*again.file, hashes, kinds, inflate)
+                       : rom::RomError::readFailed;
+          }};
+  const rom::RomError read = file.file != nullptr
+                                 ? rom::readRomFile(*file.file, rom.hashes, 0, inflate)
+                                 : rom::RomError::readFailed;
+  if (read != rom::RomError::none) return romRefused(read);
+  addRom(roms, std::move(rom));
+  return std::nullopt;
+}
+
 bool isKnownBy(Rom& rom, std::string_view hex) {
   const unsigned kind = rom::digestKindOf(hex);
   if ((rom.hashes.kinds & kind) != kind && rom.readDigests) {

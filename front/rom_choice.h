@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/outcome.h"
+#include "io/file_system.h"
 #include "io/input_file.h"
 #include "rom/rom_image.h"
 #include "zip/inflate.h"
@@ -43,6 +44,14 @@ FileOutcome romRefused(rom::RomError error);
 // holds no ROM, and its directory need not be read to tell. May throw std::bad_alloc.
 bool isDroppedRom(io::InputFile& file, std::string_view name,
                   zip::InflateChoice inflate = zip::InflateChoice::bySize);
+
+// Reads the ROM file at `path` of `files` and adds it to `roms` (addRom): FCEUX's checksum at
+// once, the digests a movie may name it by only when one does (the file is opened again then).
+// Only a regular file is opened, so a folder or a named pipe can't keep a run waiting. Returns
+// the refusal (cantOpenRom or notARom) when it is no ROM that can be read. May throw
+// std::bad_alloc.
+std::optional<FileOutcome> readRomFile(io::FileSystem& files, const std::string& path,
+                                       zip::InflateChoice inflate, std::vector<Rom>& roms);
 
 struct RomChoice {
   const Rom* rom = nullptr;  // the ROM to play the movie with, if any

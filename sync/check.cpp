@@ -5,22 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "app/console.h"
-#include "app/convert.h"
-#include "app/roms.h"
 #include "fm2/fm2_writer.h"
 #include "front/convert_movie.h"
 #include "front/messages.h"
 #include "front/outcome.h"
+#include "front/output_check.h"
 #include "front/rom_choice.h"
 #include "io/byte_stream.h"
 #include "io/file_system.h"
@@ -211,11 +207,11 @@ bool longer(const std::optional<std::size_t>& a, const std::optional<std::size_t
 }
 
 // Writes the movie's FM2 with `fields` set into `path`, under reelwright's rules for an output.
-void writeBest(app::Run& run, MovieFeed& feed, const std::string& moviePath,
+void writeBest(CheckContext& run, MovieFeed& feed, const std::string& moviePath,
                const std::string& path, const HeaderFields::Fields& fields) {
   std::optional<front::FileOutcome> refused =
       run.files.sameFile(moviePath, path) ? front::FileOutcome::outputIsInput
-                                          : app::checkExistingOutput(run.files, path);
+                                          : front::checkExistingOutput(run.files, path);
   if (refused) throw CheckFailed{messageOf(*refused)};
   const auto output = run.files.openToWrite(path);
   if (output == nullptr) throw CheckFailed{messageOf(front::FileOutcome::cantOpenOutput)};
@@ -235,15 +231,7 @@ void writeBest(app::Run& run, MovieFeed& feed, const std::string& moviePath,
   if (!output->close() || !written) throw CheckFailed{"Error: Can't write " + path + ".\n"};
 }
 
-bool makeFolder(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path folder(
-      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-  std::filesystem::create_directories(folder, error);
-  return std::filesystem::is_directory(folder, error);
-}
-
-SyncReport check(app::Run& run, const CheckOptions& options, std::string& held) {
+SyncReport check(CheckContext& run, const CheckOptions& options) {
   SyncReport report;
   report.movie = options.moviePath;
   report.rom = options.romPath;
@@ -252,8 +240,9 @@ SyncReport check(app::Run& run, const CheckOptions& options, std::string& held) 
   }
   // The ROM, read as reelwright reads it: for the converter's checksum, and its image for FCEUX.
   std::vector<front::Rom> roms;
-  if (const auto refused = app::readRoms(run, {options.romPath}, roms)) {
-    throw CheckFailed{held + messageOf(*refused)};
+  if (const auto refused = front::readRomFile(run.files, options.romPath, run.inflate, roms)) {
+    throw CheckFailed{std::string(front::kRomFileLabel) + options.romPath + "\n" +
+                      messageOf(*refused)};
   }
   std::string image;
   {
@@ -300,18 +289,14 @@ SyncReport check(app::Run& run, const CheckOptions& options, std::string& held) 
   if (fm2) {
     feed = std::make_unique<FileFeed>(run.files, options.moviePath);
   } else {
-    feed = std::make_unique<ConvertingFeed>(run, options.moviePath, roms, warnings);
+    feed = std::make_unique<ConvertingFeed>(run.files, run.inflate, run.threads, options.moviePath,
+                                            roms, warnings);
   }
   const LagRecord* compared = recordRead == LagRecordRead::found ? &record : nullptr;
   report.recordDamaged = recordRead == LagRecordRead::damaged;
 
   std::optional<Pictures> pictures;
-  if (options.pictures) {
-    if (!makeFolder(*options.pictures)) {
-      throw CheckFailed{"Error: Can't make the folder " + *options.pictures + ".\n"};
-    }
-    pictures.emplace(run.files, *options.pictures);
-  }
+  if (options.pictures) pictures.emplace(run.files, *options.pictures);
   Progress progress(options.progress);
   const Played own = play(core, *feed, {}, {}, compared, false, pictures ? &*pictures : nullptr,
                           progress, "Playing");
@@ -370,15 +355,11 @@ SyncReport check(app::Run& run, const CheckOptions& options, std::string& held) 
 
 }  // namespace
 
-int runCheck(app::Run& run, const CheckOptions& options) {
-  // What the converter's own functions print (a ROM refused) is held, to be told in the
-  // report's form.
-  std::string held;
-  run.console.hold(held);
+int runCheck(CheckContext& context, const CheckOptions& options) {
   std::string out;
   int status = kCouldNotCheck;
   try {
-    const SyncReport report = check(run, options, held);
+    const SyncReport report = check(context, options);
     out = options.json ? reportJson(report) : reportText(report);
     status = exitStatus(report);
   } catch (const CheckFailed& failed) {
@@ -389,9 +370,7 @@ int runCheck(app::Run& run, const CheckOptions& options) {
     const std::string message = "Error: Not enough memory to check the movie.";
     out = options.json ? failureJson(message) : message + "\n";
   }
-  run.console.release();
-  io::writeText(run.console, out);
-  run.console.flush();
+  io::writeText(context.console, out);
   return status;
 }
 

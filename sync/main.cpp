@@ -4,14 +4,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/console.h"
 #include "app/platform.h"
-#include "app/run.h"
 #include "io/file_system.h"
 #include "sync/check.h"
 #include "sync/fceux/core.h"
@@ -44,6 +45,15 @@ std::string versionText() {
   const std::string_view package = FCEUX_PACKAGE_VERSION;
   if (!package.empty()) text += ", from Debian's fceux " + std::string(package);
   return text + ")\n";
+}
+
+// Makes the folder of --pictures, and those above it, when missing.
+bool makeFolder(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path folder(
+      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
 }
 
 int usageError(app::Console& console, std::string_view problem) {
@@ -109,11 +119,18 @@ int run(int argc, char** argv) {
   if (movies.size() != 1) return usageError(console, "Give one movie.");
   options.moviePath = movies.front();
   options.progress = app::standardErrorIsTerminal();
+  if (options.pictures && !makeFolder(*options.pictures)) {
+    io::writeText(console, "Error: Can't make the folder " + *options.pictures + ".\n");
+    console.flush();
+    return sync::kCouldNotCheck;
+  }
   const char* const inflate = std::getenv("REELWRIGHT_INFLATE");
-  app::Run context{.console = console,
-                   .files = io::systemFileSystem(),
-                   .inflate = zip::inflateChoiceNamed(inflate == nullptr ? "" : inflate)};
-  return sync::runCheck(context, options);
+  sync::CheckContext context{.console = console,
+                             .files = io::systemFileSystem(),
+                             .inflate = zip::inflateChoiceNamed(inflate == nullptr ? "" : inflate)};
+  const int status = sync::runCheck(context, options);
+  console.flush();
+  return status;
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 namespace reelwright::sync {
 namespace {
 
-// The pipe as the converter's output.
+// The pipe, or the string, as the converter's output.
 class PipeOutput final : public front::Output {
  public:
-  explicit PipeOutput(MoviePipe& pipe) : pipe_(pipe) {}
-  io::Sink* open() override { return &pipe_; }
+  explicit PipeOutput(io::Sink& into) : into_(into) {}
+  io::Sink* open() override { return &into_; }
   bool close() override { return true; }
 
  private:
-  MoviePipe& pipe_;
+  io::Sink& into_;
 };
 
 }  // namespace
@@ -41,30 +41,41 @@ io::Source& FileFeed::open() {
   return *opened_.file;
 }
 
+void ConvertingFeed::convert(io::Sink& output, io::Sink& console) {
+  PipeOutput into(output);
+  front::OpenedMovie movie{.file = *opened_.file, .path = path_, .regularFile = opened_.regularFile};
+  if (movie.regularFile) movie.size = opened_.file->size();
+  converted_ = front::converting([&](front::Converted& converted) {
+    front::convertMovie(movie, roms_,
+                        {.console = console, .echoRomPath = [](const std::string&) {}}, into,
+                        {.shape = {{.threaded = threads_ && movie.regularFile}, true},
+                         .inflate = inflate_},
+                        converted);
+  });
+}
+
 io::Source& ConvertingFeed::open() {
   stop();
-  opened_ = run_.files.openToRead(path_);
+  opened_ = files_.openToRead(path_);
   if (opened_.file == nullptr) throw CheckFailed{messageOf(front::FileOutcome::cantOpenInput)};
-  pipe_ = std::make_unique<MoviePipe>();
   converted_ = {};
   // The warnings of the first conversion are the movie's; later ones say the same again.
   const bool first = !convertedOnce_;
   convertedOnce_ = true;
+  if (!threads_) {
+    std::string unused;
+    TextSink console(first ? warnings_ : unused);
+    whole_.clear();
+    TextSink output(whole_);
+    convert(output, console);
+    wholeText_ = std::make_unique<io::MemoryFile>(whole_);
+    return *wholeText_;
+  }
+  pipe_ = std::make_unique<MoviePipe>();
   thread_ = std::thread([this, first] {
     std::string unused;
     TextSink console(first ? warnings_ : unused);
-    PipeOutput output(*pipe_);
-    front::OpenedMovie movie{
-        .file = *opened_.file, .path = path_, .regularFile = opened_.regularFile};
-    if (movie.regularFile) movie.size = opened_.file->size();
-    converted_ = front::converting([&](front::Converted& converted) {
-      front::convertMovie(movie, roms_,
-                          {.console = console, .echoRomPath = [](const std::string&) {}},
-                          output,
-                          {.shape = {{.threaded = movie.regularFile}, true},
-                           .inflate = run_.inflate},
-                          converted);
-    });
+    convert(*pipe_, console);
     pipe_->finish();
   });
   return *pipe_;
@@ -80,6 +91,7 @@ void ConvertingFeed::stop() {
   if (pipe_) pipe_->abandon();
   if (thread_.joinable()) thread_.join();
   opened_ = {};
+  wholeText_.reset();
 }
 
 }  // namespace reelwright::sync

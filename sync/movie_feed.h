@@ -11,12 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/run.h"
 #include "front/outcome.h"
 #include "front/rom_choice.h"
 #include "io/byte_stream.h"
 #include "io/file_system.h"
+#include "io/input_file.h"
 #include "sync/movie_pipe.h"
+#include "zip/inflate.h"
 
 namespace reelwright::sync {
 
@@ -68,14 +69,16 @@ class FileFeed final : public MovieFeed {
   std::optional<std::uint64_t> size_;
 };
 
-// A BizHawk movie converted by front::convertMovie with the ROMs, on a thread of its own, into
-// a pipe the reader reads from: the FM2 is never held whole. The first conversion's warnings
-// (the ROM's, the movie's) are appended to `warnings`.
+// A BizHawk movie converted by front::convertMovie with the ROMs. With `threads`, on a thread of
+// its own into a pipe the reader reads from, so the FM2 is never held whole; without (a web
+// page's module has no threads), into memory first. The first conversion's warnings (the
+// ROM's, the movie's) are appended to `warnings`.
 class ConvertingFeed final : public MovieFeed {
  public:
-  ConvertingFeed(app::Run& run, std::string path, std::vector<front::Rom>& roms,
-                 std::string& warnings)
-      : run_(run), path_(std::move(path)), roms_(roms), warnings_(warnings) {}
+  ConvertingFeed(io::FileSystem& files, zip::InflateChoice inflate, bool threads,
+                 std::string path, std::vector<front::Rom>& roms, std::string& warnings)
+      : files_(files), inflate_(inflate), threads_(threads), path_(std::move(path)),
+        roms_(roms), warnings_(warnings) {}
   ~ConvertingFeed() override { stop(); }
   ConvertingFeed(const ConvertingFeed&) = delete;
   ConvertingFeed& operator=(const ConvertingFeed&) = delete;
@@ -85,8 +88,11 @@ class ConvertingFeed final : public MovieFeed {
 
  private:
   void stop();
+  void convert(io::Sink& output, io::Sink& console);
 
-  app::Run& run_;
+  io::FileSystem& files_;
+  zip::InflateChoice inflate_;
+  bool threads_;
   std::string path_;
   std::vector<front::Rom>& roms_;
   std::string& warnings_;
@@ -95,6 +101,8 @@ class ConvertingFeed final : public MovieFeed {
   std::thread thread_;
   front::Converted converted_;
   bool convertedOnce_ = false;
+  std::string whole_;                        // the FM2, converted without threads
+  std::unique_ptr<io::MemoryFile> wholeText_;
 };
 
 }  // namespace reelwright::sync

@@ -49,7 +49,8 @@ bool MovieText::fill() {
 
 int MovieText::get() {
   if (position_ < base_ || !fill()) return -1;
-  const unsigned char byte = static_cast<unsigned char>(held_[position_ - base_]);
+  const unsigned char byte =
+      static_cast<unsigned char>(held_[static_cast<std::size_t>(position_ - base_)]);
   ++position_;
   return byte;
 }

@@ -12,10 +12,17 @@ if(NOT zlib_dir OR NOT libmd_dir)
                       "run web/fetch-sources.sh ${REELWRIGHT_WEB_SOURCES}")
 endif()
 
+# The rest of zlib (its gzip files and deflate) is for FCEUX's core in the page's check; an
+# object nothing calls is left out of a module.
 add_library(reelwright_zlib STATIC
   ${zlib_dir}/adler32.c ${zlib_dir}/crc32.c ${zlib_dir}/inffast.c ${zlib_dir}/inflate.c
-  ${zlib_dir}/inftrees.c ${zlib_dir}/zutil.c)
+  ${zlib_dir}/inftrees.c ${zlib_dir}/zutil.c ${zlib_dir}/gzlib.c ${zlib_dir}/gzread.c
+  ${zlib_dir}/gzwrite.c ${zlib_dir}/gzclose.c ${zlib_dir}/deflate.c ${zlib_dir}/trees.c
+  ${zlib_dir}/compress.c ${zlib_dir}/uncompr.c)
 target_include_directories(reelwright_zlib SYSTEM PUBLIC ${zlib_dir})
+# What zlib's configure script finds on a POSIX system, which its gzip files read and write
+# with; for every file that includes zlib.h, so that its offsets are the same size everywhere.
+target_compile_definitions(reelwright_zlib PUBLIC Z_HAVE_UNISTD_H)
 target_compile_options(reelwright_zlib PRIVATE -O3)
 add_library(ZLIB::ZLIB ALIAS reelwright_zlib)
 

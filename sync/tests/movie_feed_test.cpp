@@ -28,12 +28,12 @@ std::string readAll(io::Source& source) {
 
 // What the checker plays is byte for byte the FM2 reelwright writes, on every fixture it
 // converts; a movie it refuses is refused with reelwright's message. Each is read twice, as
-// --try reads it again.
+// --try reads it again, on a thread and without one.
 TEST(MovieFeed, ConvertsAsReelwrightDoes) {
   std::vector<std::filesystem::path> movies;
   for (const char* folder : {"", "bk2"}) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(REELWRIGHT_TEST_FIXTURES) / folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(REELWRIGHT_TEST_FIXTURES) / folder)) {
       const auto extension = entry.path().extension();
       if (extension == ".bkm" || extension == ".bk2" || extension == ".tasproj") {
         movies.push_back(entry.path());
@@ -57,18 +57,20 @@ TEST(MovieFeed, ConvertsAsReelwrightDoes) {
     expected << written.rdbuf();
 
     std::string warnings;
-    ConvertingFeed feed(run, movie.string(), roms, warnings);
-    for (int time = 0; time < 2; ++time) {
-      const std::string played = readAll(feed.open());
-      if (converted.written()) {
-        feed.close();
-        EXPECT_EQ(played, expected.str());
-      } else {
-        try {
+    for (const bool threads : {true, false}) {
+      ConvertingFeed feed(run.files, run.inflate, threads, movie.string(), roms, warnings);
+      for (int time = 0; time < 2; ++time) {
+        const std::string played = readAll(feed.open());
+        if (converted.written()) {
           feed.close();
-          ADD_FAILURE() << "converted what reelwright refuses";
-        } catch (const CheckFailed& failed) {
-          EXPECT_EQ(failed.message, messageOf(converted));
+          EXPECT_EQ(played, expected.str());
+        } else {
+          try {
+            feed.close();
+            ADD_FAILURE() << "converted what reelwright refuses";
+          } catch (const CheckFailed& failed) {
+            EXPECT_EQ(failed.message, messageOf(converted));
+          }
         }
       }
     }

@@ -4,10 +4,12 @@
 //
 //   node drive_page.mjs MANIFEST.json
 //
-// The manifest: {url, chromium, out, screenshot, batches: [{id, files: [path], drop}]}. Writes
-// out/results.json: for each batch, what each file showed, the downloads' paths, the
+// The manifest: {url, chromium, out, screenshot, batches: [{id, files: [path], drop, check}]}.
+// Writes out/results.json: for each batch, what each file showed, the downloads' paths, the
 // WebAssembly heap, the worker's JavaScript heap and ArrayBuffers, and every request the page
-// made.
+// made. With `check`, each movie offering a check in FCEUX's core is checked after the
+// conversions, and its report, exit status and pictures (names and SHA-256) are read back, with
+// the requests made before the first check.
 import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -112,6 +114,44 @@ for (const batch of manifest.batches) {
     }
     items.push(item);
   }
+  const requestsBeforeCheck = requests.length;
+  // What the page's service worker holds in its caches.
+  const cached = () => page.evaluate(async () => {
+    const urls = [];
+    for (const name of await caches.keys()) {
+      for (const request of await (await caches.open(name)).keys()) urls.push(request.url);
+    }
+    return urls;
+  });
+  let cachedBeforeCheck = [], cachedAfterCheck = [];
+  if (batch.check) {
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    cachedBeforeCheck = await cached();
+    const articles = await page.locator("#results article").all();
+    for (let i = 0; i < articles.length; ++i) {
+      const button = articles[i].locator("button.check-button");
+      if (!(await button.count())) continue;
+      await button.click();
+      await articles[i].locator("section.check pre.check-report").waitFor({ timeout: 0 });
+      items[i].check = await articles[i].evaluate(async (article) => {
+        const shown = article.querySelector("section.check");
+        const pictures = [];
+        for (const figure of shown.querySelectorAll("figure")) {
+          // The page's own Blob: its policy lets no script fetch a blob: URL.
+          const bytes = await pictureBlobs.get(figure.querySelector("img").src).arrayBuffer();
+          const digest = await crypto.subtle.digest("SHA-256", bytes);
+          pictures.push({
+            name: figure.querySelector("figcaption").textContent,
+            sha256: Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join(""),
+          });
+        }
+        return { text: shown.querySelector("pre.check-report").textContent,
+                 status: Number(shown.dataset.status), pictures,
+                 notice: shown.querySelector(".check-notice").textContent };
+      });
+    }
+    cachedAfterCheck = await cached();
+  }
   let zip = null;
   if (await page.locator("#all").isVisible()) {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
@@ -122,7 +162,8 @@ for (const batch of manifest.batches) {
   const heapBytes = Number(await page.evaluate(() => document.body.dataset.heapBytes));
   const worker = await workerHeap();
   if (batch.screenshot) await page.screenshot({ path: manifest.screenshot, fullPage: true });
-  results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests, errors });
+  results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests,
+                 requestsBeforeCheck, cachedBeforeCheck, cachedAfterCheck, errors });
   await context.close();
 }
 await browser.close();

@@ -41,7 +41,9 @@ FIXTURES = os.path.join(ROOT, "tests", "fixtures")
 BANNER_LINES = 6
 MEMORY_BOUND = 64 << 20
 PAGE_FILES = {"index.html", "page.css", "page.js", "worker.js", "reelwright.js", "reelwright.wasm",
-              "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}
+              "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "sw.js"}
+# The check's files, asked for only once a check in FCEUX's core is.
+CHECK_FILES = {"check/sync-worker.js", "check/reelwright-sync.js", "check/reelwright-sync.wasm"}
 
 
 def large_bk2(frames, seed):
@@ -225,6 +227,80 @@ def check(args, work, server):
     return failures
 
 
+def check_in_core(args, work, server):
+    """The page's check in FCEUX's core against the console's reelwright-sync, on projects for
+    its test ROM (one in sync, one parting, one with no record): the same report, exit status and
+    pictures, byte for byte, and the check's files asked for only once a check is."""
+    sys.path.insert(0, os.path.join(ROOT, "sync", "tests"))
+    import sync_movies
+    folder = os.path.join(work, "check")
+    os.makedirs(folder)
+    with open(args.sync_rom, "rb") as f:
+        rom = f.read()
+    write(folder, "lag_test.nes", rom)
+    buttons = sync_movies.random_buttons(900, seed=11)
+    lag = sync_movies.lag_of(buttons)
+    movies = {"in-sync.tasproj": sync_movies.project(rom, buttons, "json", lag),
+              "parts.tasproj": sync_movies.project(rom, buttons, "bytes",
+                                                   sync_movies.flipped(lag, {640})),
+              "plain.bk2": sync_movies.project(rom, buttons, "none")}
+    for name, data in movies.items():
+        write(folder, name, data)
+    expected = {}
+    for name in movies:
+        console = os.path.join(work, "check-console", name)
+        os.makedirs(console)
+        shutil.copy(os.path.join(folder, "lag_test.nes"), console)
+        shutil.copy(os.path.join(folder, name), console)
+        run = subprocess.run([args.sync_exe, "--pictures", "pictures", "--rom", "lag_test.nes", name],
+                             cwd=console, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        pictures = {}
+        for picture in sorted(os.listdir(os.path.join(console, "pictures"))):
+            with open(os.path.join(console, "pictures", picture), "rb") as f:
+                pictures["pictures/" + picture] = hashlib.sha256(f.read()).hexdigest()
+        expected[name] = (run.stdout.decode(), run.returncode, pictures)
+    manifest = {"url": server.url + "index.html", "chromium": args.chromium,
+                "out": os.path.join(work, "check-page"),
+                "batches": [{"id": "check", "drop": True, "check": True,
+                             "files": [os.path.join(folder, n) for n in ["lag_test.nes"] + list(movies)]}]}
+    result = drive(manifest, work)[0]
+    failures = ["check: %s" % error for error in result["errors"]]
+    checked = {item["name"]: item.get("check") for item in result["items"]}
+    for name, (text, status, pictures) in expected.items():
+        shown = checked.get(name)
+        if shown is None:
+            failures.append("check: %s offers no check in FCEUX's core" % name)
+            continue
+        if shown["text"] != text or shown["status"] != status:
+            failures.append("check: %s shows %r (status %d) where the console prints %r (status %d)"
+                            % (name, shown["text"], shown["status"], text, status))
+        if {p["name"]: p["sha256"] for p in shown["pictures"]} != pictures:
+            failures.append("check: %s shows other pictures than the console writes" % name)
+        if "GPL-2.0-or-later" not in shown["notice"]:
+            failures.append("check: %s shows no notice of the checker's licence" % name)
+    # The pictures shown are the page's own Blobs, asked of no server.
+    asked = [url[len(server.url):] if url.startswith(server.url) else url
+             for url in result["requests"] if not url.startswith("blob:")]
+    before = set(asked[:result["requestsBeforeCheck"]])
+    if before & CHECK_FILES:
+        failures.append("check: the page asked for the checker's files before a check: %s"
+                        % sorted(before & CHECK_FILES))
+    if not CHECK_FILES <= set(asked):
+        failures.append("check: the checker's files were not asked for: %s" % asked)
+    for url in asked:
+        if url not in PAGE_FILES | CHECK_FILES:
+            failures.append("check: the page asked for %s" % url)
+    # The service worker keeps the checker's files once a check has asked for them, and no others.
+    kept = lambda urls: {url[len(server.url):] for url in urls}
+    if kept(result["cachedBeforeCheck"]):
+        failures.append("check: cached before any check: %s" % sorted(kept(result["cachedBeforeCheck"])))
+    if kept(result["cachedAfterCheck"]) != CHECK_FILES:
+        failures.append("check: the service worker keeps %s" % sorted(kept(result["cachedAfterCheck"])))
+    print("check in FCEUX's core: %d movies, reports and pictures %s"
+          % (len(expected), "as the console's" if not failures else "differ"))
+    return failures
+
+
 def timing(args, work, server):
     """The page's time on a large BK2 against the console's on one core with zlib, in turns, and
     its memory on a BKM as long played with a ROM (read through for the ROM's hash, then again).
@@ -283,6 +359,9 @@ def main():
     parser.add_argument("--timing-frames", type=int, default=10_000_000,
                         help="frames of the BK2 timed against the console (0: none)")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--sync-exe", default=None,
+                        help="the console's reelwright-sync, against which the page's check is tested")
+    parser.add_argument("--sync-rom", default=None, help="reelwright-sync's test ROM")
     parser.add_argument("--screenshot", default=None,
                         help="where to keep a screenshot of the page after a conversion")
     args = parser.parse_args()
@@ -293,6 +372,9 @@ def main():
     work = tempfile.mkdtemp(prefix="reelwright-page-")
     try:
         failures = check(args, work, server)
+        if args.sync_exe:
+            args.sync_exe = os.path.abspath(args.sync_exe)
+            failures += check_in_core(args, work, server)
         if args.timing_frames:
             failures += timing(args, work, server)
     finally:

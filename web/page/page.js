@@ -8,6 +8,10 @@ const results = document.getElementById("results");
 const status = document.getElementById("status");
 const romList = document.getElementById("rom-list");
 const written = [];  // {name, fm2, crc} of every FM2 converted on this page (crc once zipped)
+const romFiles = new Map();  // the ROMs kept, by name, for a check in FCEUX's core
+let checker = null;  // the worker of the check in FCEUX's core, started when one is asked for
+const pictureBlobs = new Map();  // the PNG of each picture a check showed, by its object URL
+let checks = Promise.resolve();
 let allUrl = null;
 let busy = Promise.resolve();
 
@@ -22,7 +26,7 @@ function element(tag, className, text) {
   return made;
 }
 
-function showMovie(message) {
+function showMovie(message, movieFile) {
   const section = element("article", "movie " + (message.written ? "written" : "failed"));
   section.setAttribute("aria-label", message.name);
   section.append(element("h3", "", message.name), element("pre", "", message.text));
@@ -32,14 +36,26 @@ function showMovie(message) {
     link.download = message.output;
     section.append(link);
     written.push({ name: message.output, fm2: message.fm2, crc: null });
+    // Played with a ROM, the movie can be checked in FCEUX's core with that ROM.
+    const rom = /^ROM file: (.*)$/m.exec(message.text);
+    if (rom && romFiles.has(rom[1]) && movieFile) {
+      const button = element("button", "check-button", "Check in FCEUX's core");
+      button.type = "button";
+      button.addEventListener("click", () => {
+        button.disabled = true;
+        checkMovie(section, romFiles.get(rom[1]), movieFile);
+      });
+      section.append(" ", button);
+    }
   }
   section.dataset.milliseconds = String(message.milliseconds);
   section.dataset.heapBytes = String(message.heapBytes);
   results.append(section);
 }
 
-function showRom(message) {
+function showRom(message, romFile) {
   if (message.kept) {
+    if (romFile) romFiles.set(message.name, romFile);
     document.getElementById("roms").hidden = false;
     romList.append(element("li", "", message.name));
     return;
@@ -89,8 +105,8 @@ function convert(fileList) {
   busy = busy.then(() => new Promise((resolve) => {
     worker.onmessage = ({ data }) => {
       if (data.kind === "converting") status.textContent = "Converting " + data.name + "…";
-      if (data.kind === "rom") showRom(data);
-      if (data.kind === "movie") showMovie(data);
+      if (data.kind === "rom") showRom(data, files.find((file) => file.name === data.name));
+      if (data.kind === "movie") showMovie(data, files.find((file) => file.name === data.name));
       if (data.kind === "summary") results.append(element("p", "summary", data.text));
       if (data.kind === "done") {
         document.body.dataset.heapBytes = String(data.heapBytes);
@@ -129,9 +145,61 @@ pick.addEventListener("change", () => {
 });
 document.getElementById("forget-roms").addEventListener("click", () => {
   busy = busy.then(() => worker.postMessage({ forgetRoms: true }));
+  romFiles.clear();
   romList.replaceChildren();
   document.getElementById("roms").hidden = true;
 });
+
+// Checks the movie in FCEUX's core with the ROM, in the checker's own worker (reelwright-sync
+// compiled to WebAssembly, GPL-2.0-or-later), whose files load only now; shows its report as
+// the console prints it, and its pictures. Checks wait for the one before.
+function checkMovie(section, romFile, movieFile) {
+  const shown = element("section", "check");
+  shown.setAttribute("aria-label", "Check of " + movieFile.name + " in FCEUX's core");
+  const state = element("p", "check-status", "Checking in FCEUX's core…");
+  state.setAttribute("role", "status");
+  shown.append(element("h4", "", "In FCEUX's core"), state);
+  section.append(shown);
+  if (checker === null) {
+    checker = new Worker("check/sync-worker.js");
+    checker.addEventListener("error", (event) => {
+      state.textContent = "The check could not run in this browser: " + (event.message || "an error");
+    });
+  }
+  checks = checks.then(() => new Promise((resolve) => {
+    checker.onmessage = ({ data }) => {
+      state.textContent = data.status === 0 ? "Checked." : data.status === 1 ? "Checked: the run parts." : "Not checked.";
+      shown.dataset.status = String(data.status);
+      shown.dataset.milliseconds = String(data.milliseconds);
+      shown.append(element("pre", "check-report", data.text));
+      for (const picture of data.pictures) {
+        const figure = element("figure", "picture");
+        const image = element("img");
+        image.src = URL.createObjectURL(picture.png);
+        pictureBlobs.set(image.src, picture.png);
+        image.alt = "FCEUX's frame, " + picture.name;
+        image.width = 256;
+        image.height = 240;
+        figure.append(image, element("figcaption", "", picture.name));
+        shown.append(figure);
+      }
+      const notice = element("p", "check-notice");
+      const licence = element("a", "", "GPL-2.0-or-later");
+      licence.href = "check/LICENSE.txt";
+      const notices = element("a", "", "notices and where its source is");
+      notices.href = "check/NOTICE.txt";
+      notice.append("Checked by reelwright-sync, FCEUX's core compiled for the browser: ", licence,
+                    " (", notices, ").");
+      shown.append(notice);
+      resolve();
+    };
+    checker.postMessage({ rom: romFile, movie: movieFile });
+  }));
+}
+
+// Caches the checker's files once a check has asked for them, so that a later check works
+// offline too (sw.js); the converter's files are the browser's to cache.
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 
 // A zip archive of the FM2s, stored (FM2s are text, but a stored archive is written without
 // reading them back): each entry's CRC-32 came with it from the converter.
