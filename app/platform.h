@@ -16,10 +16,15 @@ inline constexpr bool kSlashAsksForHelp = true;
 inline constexpr bool kSlashAsksForHelp = false;
 #endif
 
+// What the heap does with memory freed: keeps a converter's blocks for the next movie (glibc),
+// or hands it back as the system does by default, for a program whose memory grows with its
+// input (reelwright-sync's with FCEUX's record of a movie).
+enum class FreedMemory { keptForTheNextMovie, handedBack };
+
 // Called first: makes the process safe to run from scripts. Elsewhere than on Windows, a closed
 // standard descriptor is opened on /dev/null, and a write to a pipe whose reader has gone or
 // past a file-size limit fails instead of killing the process.
-void prepareProcess();
+void prepareProcess(FreedMemory freed = FreedMemory::keptForTheNextMovie);
 
 // The program's arguments, the program name first: on Windows taken from the wide command
 // line and converted to UTF-8, elsewhere `argv` as it is.

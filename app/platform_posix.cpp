@@ -54,7 +54,7 @@ void drainKeyPress() {
 
 }  // namespace
 
-void prepareProcess() {
+void prepareProcess(FreedMemory freed) {
   // With a standard descriptor closed, the next file opened would take its number, and console
   // text would be written into the movie or the FM2. /dev/null takes the place instead.
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
@@ -74,8 +74,12 @@ void prepareProcess() {
   // and the heap is cut back past 128 KiB free), and every page of the next movie's blocks would
   // be faulted in and zeroed again, a large part of the time of short movies dropped together.
   // The blocks of a conversion (a few MiB) are kept in the heap for the next one instead.
-  mallopt(M_MMAP_THRESHOLD, kKeptForTheNextMovie / 2);
-  mallopt(M_TRIM_THRESHOLD, kKeptForTheNextMovie);
+  if (freed == FreedMemory::keptForTheNextMovie) {
+    mallopt(M_MMAP_THRESHOLD, kKeptForTheNextMovie / 2);
+    mallopt(M_TRIM_THRESHOLD, kKeptForTheNextMovie);
+  }
+#else
+  (void)freed;
 #endif
 }
 

@@ -53,7 +53,7 @@ bool isWhitespace(wchar_t c) {
 
 // Windows raises no signal for a pipe whose reader has gone or a file-size limit, and a
 // missing standard handle never lends its number to a file.
-void prepareProcess() {}
+void prepareProcess(FreedMemory) {}
 
 std::vector<std::string> commandLineArguments(int, char**) {
   std::vector<std::string> arguments;

@@ -66,7 +66,9 @@ int usageError(app::Console& console, std::string_view problem) {
 }
 
 int run(int argc, char** argv) {
-  app::prepareProcess();
+  // FCEUX's record of a movie grows a row at a time: the memory it leaves behind as it grows is
+  // handed back, not kept as the converter keeps its blocks for a next movie.
+  app::prepareProcess(app::FreedMemory::handedBack);
   app::Console console(stdout, stdin);
   const std::vector<std::string> arguments = app::commandLineArguments(argc, argv);
   if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
