@@ -37,7 +37,7 @@ void printSummary(io::Sink& console, int written, int movies) {
   io::writeText(console, " movies.\n");
 }
 
-void printMessage(io::Sink& console, const Converted& converted) {
+void printMessage(io::Sink& console, const Converted& converted, LeftBehind left) {
   const formats::Message& message = messageOf(converted);
   const std::string_view text = message.text;
   const std::size_t at = text.find("{}");
@@ -50,7 +50,8 @@ void printMessage(io::Sink& console, const Converted& converted) {
     io::writeText(console, text.substr(at + 2));
   }
   if (message.partWay && converted.outputOpened) {
-    io::writeText(console, " The output file is incomplete.");
+    io::writeText(console, left == LeftBehind::noFile ? " No FM2 was made."
+                                                     : " The output file is incomplete.");
   }
   if (message.endsLine) io::writeText(console, "\n");
 }

@@ -22,12 +22,17 @@ std::string outputPathFor(std::string_view inputPath);
 // Writes the last line of a run that converted several movies: "Converted 2 of 3 movies.".
 void printSummary(io::Sink& console, int written, int movies);
 
+// What a conversion that ended part way leaves: a file cut short (the console's), or nothing
+// (the web page offers no FM2 that was not written whole).
+enum class LeftBehind { incompleteFile, noFile };
+
 // Writes the message of `converted` to `console`, with its line end where it has one, and the
 // name a movie's outcome gives (a platform, a control) in its place, cut to its first 64 bytes
 // and "..." when longer. An outcome that ends a conversion part way adds "The output file is
-// incomplete." when the output was opened. Allocates nothing, so that it can tell of memory
-// that ran out.
-void printMessage(io::Sink& console, const Converted& converted);
+// incomplete." when the output was opened, or " No FM2 was made." where nothing is `left`.
+// Allocates nothing, so that it can tell of memory that ran out.
+void printMessage(io::Sink& console, const Converted& converted,
+                  LeftBehind left = LeftBehind::incompleteFile);
 
 // False for the one message without a line end: the savestate refusal, which users' scripts
 // match as it has always been printed after a single movie.

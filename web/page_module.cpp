@@ -120,16 +120,22 @@ EMSCRIPTEN_KEEPALIVE void reelwrightForgetRoms(web::Page* page) { page->roms.cle
 
 // Converts the movie `file`, named `name`, into an FM2 named by the one-path rule, writing what
 // the console writes of a movie dropped on it, alone or (`several` 1) with others: the input and
-// output names, the ROM's, the warnings and the outcome. 1 when the FM2 was written
-// successfully.
+// output names, the ROM's, the warnings and the outcome (with " No FM2 was made." where the
+// console's says its output is incomplete: the page offers none). A file the browser can't open
+// at all (`openable` 0: a folder) is the console's input that can't be opened. 1 when the FM2
+// was written successfully.
 EMSCRIPTEN_KEEPALIVE int reelwrightConvert(web::Page* page, int file, const char* name,
-                                           int several) {
+                                           int several, int openable) {
   const std::string_view movieName = name;
   const front::Converted converted = front::converting([&](front::Converted& outcome) {
     const std::string outputName = front::outputPathFor(movieName);
     web::pageOutputName(outputName.data(), static_cast<int>(outputName.size()));
     web::echo(page->console, front::kInputFileLabel, movieName);
     web::echo(page->console, front::kOutputFileLabel, outputName);
+    if (openable == 0) {
+      outcome.file = front::FileOutcome::cantOpenInput;
+      return;
+    }
     web::BrowserFile opened(file);
     web::PageOutput output;
     front::convertMovie(
@@ -142,7 +148,7 @@ EMSCRIPTEN_KEEPALIVE int reelwrightConvert(web::Page* page, int file, const char
              }},
         output, {.shape = {{.threaded = false}, true}}, outcome);
   });
-  front::printMessage(page->console, converted);
+  front::printMessage(page->console, converted, front::LeftBehind::noFile);
   if (several != 0 && !front::endsItsLine(converted)) io::writeText(page->console, "\n");
   return converted.written() ? 1 : 0;
 }

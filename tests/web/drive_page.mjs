@@ -68,6 +68,26 @@ for (const batch of manifest.batches) {
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(manifest.url);
+  // The page's worker, for the batches that reach into it.
+  const pageWorker = async () => {
+    for (;;) {
+      const found = page.workers().find((worker) => worker.url().endsWith("/worker.js"));
+      if (found) return found;
+      await page.waitForEvent("worker");
+    }
+  };
+  let foreignFetch = null;
+  if (batch.foreignFetch) {
+    // A request off the page's origin from its worker: the policy must refuse it.
+    foreignFetch = await (await pageWorker()).evaluate(
+      (url) => fetch(url, { mode: "no-cors" }).then(() => "allowed", () => "refused"), batch.foreignFetch);
+  }
+  if (batch.blobsNotKept) {
+    // A browser out of room for Blobs: none can be read back.
+    await (await pageWorker()).evaluate(() => {
+      Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException("no room", "NotReadableError"));
+    });
+  }
   // The file button is the first thing the keyboard reaches.
   await page.keyboard.press("Tab");
   const focused = await page.evaluate(() => document.activeElement.id);
@@ -162,8 +182,22 @@ for (const batch of manifest.batches) {
   const heapBytes = Number(await page.evaluate(() => document.body.dataset.heapBytes));
   const worker = await workerHeap();
   if (batch.screenshot) await page.screenshot({ path: manifest.screenshot, fullPage: true });
+  let offline = null;
+  if (batch.offline) {
+    // Once visited, the page opens and converts with no network.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    await page.reload();
+    await page.setInputFiles("#pick", batch.files.slice(0, 1));
+    await page.waitForFunction(() => document.getElementById("status").textContent === "Done.",
+                               null, { timeout: 60000, polling: 100 });
+    offline = { title: await page.title(),
+                text: await page.locator("#results article pre").first().textContent() };
+    await context.setOffline(false);
+  }
   results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests,
-                 requestsBeforeCheck, cachedBeforeCheck, cachedAfterCheck, errors });
+                 requestsBeforeCheck, cachedBeforeCheck, cachedAfterCheck, foreignFetch, offline,
+                 errors });
   await context.close();
 }
 await browser.close();

@@ -41,9 +41,17 @@ FIXTURES = os.path.join(ROOT, "tests", "fixtures")
 BANNER_LINES = 6
 MEMORY_BOUND = 64 << 20
 PAGE_FILES = {"index.html", "page.css", "page.js", "worker.js", "reelwright.js", "reelwright.wasm",
-              "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "sw.js"}
+              "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "sw.js", ""}
 # The check's files, asked for only once a check in FCEUX's core is.
 CHECK_FILES = {"check/sync-worker.js", "check/reelwright-sync.js", "check/reelwright-sync.wasm"}
+
+
+# Movies' names that a zip entry must not keep, and the entries the page's zip gives them: the
+# browser's rules for a download's name, unique without regard to letter case.
+HOSTILE_NAMES = ["..\\..\\evil.bkm", "CON.bkm", "a\u202eb.bkm", "tab\there.bkm", ".hidden.bkm",
+                 "Same.bkm", "same.bkm"]
+HOSTILE_ENTRIES = ["__.._evil.bkm.fm2", "_CON.bkm.fm2", "a_b.bkm.fm2", "tab_here.bkm.fm2",
+                   "_hidden.bkm.fm2", "Same.bkm.fm2", "same.bkm (2).fm2"]
 
 
 def large_bk2(frames, seed):
@@ -98,9 +106,18 @@ def batches(folder, frames):
     damaged_rom = write(folder, "damaged-rom.zip", bytes(zipped))
     large = [write(folder, "large.bk2", large_bk2(frames, 3)),
              write(folder, "large.bkm", large_bkm(frames, 4))]
+    # Names no zip entry may keep as they are: a path, a Windows device, control and direction
+    # characters, a leading dot; and two that differ only in letter case.
+    example = open(os.path.join(ROOT, "examples", "demo_run.bkm"), "rb").read()
+    hostile = [write(folder, name, example) for name in HOSTILE_NAMES]
+    # A header of 16 MiB, the most a BK2's may hold: read whole, as the console reads it.
+    header = "MovieVersion BizHawk v2.0.0\nPlatform NES\n" + "Author " + "x" * ((16 << 20) - 200) + "\n"
+    big_header = write(folder, "big-header.bk2", bk2.movie(head=header))
     return [
         {"id": "every-movie", "files": every},
-        {"id": "example-alone", "files": ["demo_run.bk2"], "screenshot": True},
+        {"id": "example-alone", "files": ["demo_run.bk2"], "screenshot": True, "offline": True},
+        {"id": "not-kept", "files": ["demo_run.bk2", "typical.bkm"], "blobsNotKept": True,
+         "expectNotKept": True},
         {"id": "with-rom", "files": ["demo_run.bk2", "typical.bkm", rom], "drop": True},
         {"id": "rom-refused", "files": ["demo_run.bk2", "typical.bkm", damaged_rom]},
         {"id": "damaged", "files": ["damaged-crc.bk2"], "drop": True},
@@ -109,6 +126,8 @@ def batches(folder, frames):
         # The ROM's hash is looked for through the whole BKM (it names none), which is then read
         # again from its start: a seek back past the block the page holds.
         {"id": "large-with-rom", "files": ["large.bkm", rom]},
+        {"id": "hostile-names", "files": hostile, "zipNames": HOSTILE_ENTRIES},
+        {"id": "big-header", "files": [big_header], "unbounded": True},
     ]
 
 
@@ -128,8 +147,26 @@ def console_run(exe, folder, names, env=None):
     return blocks, summary
 
 
+SUCCESS = "Output file written successfully.\n"
+NOT_KEPT = "Error: The browser could not keep the output file. No FM2 was made.\n"
+
+
+def on_the_page(block):
+    """The console's text of a movie as the page shows it: where the console's output is cut
+    short, the page offers none."""
+    return block.replace(" The output file is incomplete.", " No FM2 was made.")
+
+
+# The headers web/README.md asks a static host to send with every file of the page: the policy
+# covers the page's workers too, which a policy in the page's own <meta> does not.
+POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; "
+          "img-src 'self' blob: data:; style-src 'self'; connect-src 'self'; object-src 'none'; "
+          "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+
+
 class Server:
-    """The page's folder, served on 127.0.0.1 as any static web host would."""
+    """The page's folder, served on 127.0.0.1 as any static web host would, with the headers
+    web/README.md gives."""
 
     def __init__(self, folder):
         handler = functools.partial(Quiet, directory=folder)
@@ -141,6 +178,11 @@ class Server:
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def end_headers(self):
+        self.send_header("Content-Security-Policy", POLICY)
+        self.send_header("X-Content-Type-Options", "nosniff")
+        super().end_headers()
 
     def log_message(self, *args):
         pass
@@ -166,6 +208,9 @@ def check(args, work, server):
     folder = os.path.join(work, "movies")
     os.makedirs(folder)
     given = batches(folder, args.frames)
+    # Another origin, which the page's worker must not reach.
+    other = Server(folder)
+    next(b for b in given if b["id"] == "with-rom")["foreignFetch"] = other.url + "notes.txt"
     expected = {}
     for batch in given:
         console = os.path.join(work, "console", batch["id"])
@@ -179,6 +224,19 @@ def check(args, work, server):
     results = drive(manifest, work)
     for result in results:
         blocks, summary, console = expected[result["id"]]
+        batch = next(b for b in given if b["id"] == result["id"])
+        blocks = [on_the_page(block) for block in blocks]
+        if batch.get("expectNotKept"):
+            # The browser kept no FM2: each success is that error, and none is counted.
+            blocks = [block.replace(SUCCESS, NOT_KEPT) for block in blocks]
+            summary = [re.sub(r"Converted \d+", "Converted 0", line) for line in summary]
+        if batch.get("offline"):
+            shown = result["offline"]
+            if shown is None or shown["text"] != blocks[0]:
+                failures.append("%s: offline, the page shows %r" % (result["id"], shown))
+        if "foreignFetch" in batch and result["foreignFetch"] != "refused":
+            failures.append("%s: the worker's request to another origin was %s"
+                            % (result["id"], result["foreignFetch"]))
         texts = [item["text"] for item in result["items"]]
         if texts != blocks:
             for shown, printed in zip(texts + [""] * len(blocks), blocks + [""] * len(texts)):
@@ -190,7 +248,7 @@ def check(args, work, server):
             failures.append("%s: summary %r, console %r" % (result["id"], result["summary"], summary))
         written = {}
         for item in result["items"]:
-            succeeded = item["text"].endswith("Output file written successfully.\n")
+            succeeded = item["text"].endswith(SUCCESS)
             if item["written"] != succeeded or (item["output"] is not None) != succeeded:
                 failures.append("%s: %s offers a download: %s, but says %r"
                                 % (result["id"], item["name"], item["output"], item["text"]))
@@ -212,9 +270,15 @@ def check(args, work, server):
                 failures.append("%s: no zip of the FM2s" % result["id"])
             else:
                 with zipfile.ZipFile(result["zip"]) as archive:
-                    if archive.testzip() is not None or \
-                            {n: archive.read(n) for n in archive.namelist()} != written:
-                        failures.append("%s: the zip holds other bytes" % result["id"])
+                    names = archive.namelist()
+                    held = [archive.read(n) for n in names]
+                    if archive.testzip() is not None:
+                        failures.append("%s: the zip is damaged" % result["id"])
+                if "zipNames" in batch:
+                    if names != batch["zipNames"]:
+                        failures.append("%s: the zip's entries are %r" % (result["id"], names))
+                elif dict(zip(names, held)) != written:
+                    failures.append("%s: the zip holds other bytes" % result["id"])
         for url in result["requests"]:
             if not url.startswith(server.url) or url[len(server.url):] not in PAGE_FILES:
                 failures.append("%s: the page asked for %s" % (result["id"], url))
@@ -222,7 +286,8 @@ def check(args, work, server):
         memory = page_memory(result)
         print("%-12s %3d files: %.1f MiB (WebAssembly heap %.1f MiB)"
               % (result["id"], len(result["items"]), memory / 2**20, result["heapBytes"] / 2**20))
-        if memory >= MEMORY_BOUND:
+        # A header of 16 MiB is read whole, as on the console: its memory is the entry's.
+        if memory >= MEMORY_BOUND and not batch.get("unbounded"):
             failures.append("%s: the page's memory is %.1f MiB" % (result["id"], memory / 2**20))
     return failures
 
@@ -290,11 +355,12 @@ def check_in_core(args, work, server):
     for url in asked:
         if url not in PAGE_FILES | CHECK_FILES:
             failures.append("check: the page asked for %s" % url)
-    # The service worker keeps the checker's files once a check has asked for them, and no others.
+    # The service worker keeps the page's files, and the checker's once a check has asked for them.
     kept = lambda urls: {url[len(server.url):] for url in urls}
-    if kept(result["cachedBeforeCheck"]):
-        failures.append("check: cached before any check: %s" % sorted(kept(result["cachedBeforeCheck"])))
-    if kept(result["cachedAfterCheck"]) != CHECK_FILES:
+    if kept(result["cachedBeforeCheck"]) & CHECK_FILES:
+        failures.append("check: cached before any check: %s"
+                        % sorted(kept(result["cachedBeforeCheck"]) & CHECK_FILES))
+    if not CHECK_FILES <= kept(result["cachedAfterCheck"]):
         failures.append("check: the service worker keeps %s" % sorted(kept(result["cachedAfterCheck"])))
     print("check in FCEUX's core: %d movies, reports and pictures %s"
           % (len(expected), "as the console's" if not failures else "differ"))

@@ -197,9 +197,21 @@ function checkMovie(section, romFile, movieFile) {
   }));
 }
 
-// Caches the checker's files once a check has asked for them, so that a later check works
-// offline too (sw.js); the converter's files are the browser's to cache.
+// The service worker (sw.js) keeps the page's files, so that it opens with no network once
+// visited, and the checker's once a check has asked for them.
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+
+// A movie's name as a zip entry any system unpacks into the folder it is unpacked in: the
+// browser's own rules for a download's name (no path, no control or direction character, no
+// name Windows keeps for a device, no leading or trailing dot or space).
+function safeName(name) {
+  let safe = name.replace(/[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, "_")
+    .replace(/[\\/:*?"<>|]/g, "_")
+    .replace(/^[. ]+/, "_")
+    .replace(/[. ]+$/, "_");
+  if (/^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\.|$)/i.test(safe)) safe = "_" + safe;
+  return safe === "" ? "_" : safe;
+}
 
 // A zip archive of the FM2s, stored (FM2s are text, but a stored archive is written without
 // reading them back): each entry's CRC-32 came with it from the converter.
@@ -213,9 +225,10 @@ function storedZip(entries) {
   const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
   const used = new Set();
   for (const entry of entries) {
-    let name = entry.name;
-    for (let n = 2; used.has(name); ++n) name = entry.name.replace(/\.fm2$/, " (" + n + ").fm2");
-    used.add(name);
+    const safe = safeName(entry.name);
+    let name = safe;
+    for (let n = 2; used.has(name.toLowerCase()); ++n) name = safe.replace(/\.fm2$/, " (" + n + ").fm2");
+    used.add(name.toLowerCase());
     const nameBytes = encoder.encode(name);
     const size = entry.fm2.size;
     const local = new DataView(new ArrayBuffer(30));

@@ -38,6 +38,29 @@ const ready = createReelwright({
   reelwrightOutput: gather,
 });
 
+// The message of an FM2 the browser could not keep, in place of the console's success.
+const kNotKept = "Error: The browser could not keep the output file. No FM2 was made.\n";
+
+// Whether the browser kept the Blob: its last bytes read back.
+async function keptWhole(blob) {
+  try {
+    const last = await blob.slice(Math.max(0, blob.size - 16)).arrayBuffer();
+    return last.byteLength === Math.min(16, blob.size);
+  } catch (error) {
+    return false;
+  }
+}
+
+// Whether the browser can read the file at all: a dropped folder is a File that can't be.
+function openable(file) {
+  try {
+    new FileReaderSync().readAsArrayBuffer(file.slice(0, 1));
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
 function taken() {
   const shown = text;
   text = "";
@@ -116,15 +139,24 @@ onmessage = async (event) => {
       outputName = "";
       const started = performance.now();
       const ok = module.ccall("reelwrightConvert", "number",
-                              ["number", "number", "string", "number"],
-                              [page, i, files[i].name, movies.length > 1 ? 1 : 0]) === 1;
+                              ["number", "number", "string", "number", "number"],
+                              [page, i, files[i].name, movies.length > 1 ? 1 : 0,
+                               openable(files[i]) ? 1 : 0]) === 1;
       flushPart();
-      const fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
-      const milliseconds = performance.now() - started;
+      let fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
       parts = [];
-      written += ok ? 1 : 0;
+      let kept = ok;
+      // Written only once the browser has kept it: its last bytes are read back (a browser out
+      // of room for Blobs, as a private window may be, hands back none).
+      if (fm2 !== null && !(await keptWhole(fm2))) {
+        kept = false;
+        fm2 = null;
+        text = text.replace(/Output file written successfully\.\n$/, kNotKept);
+      }
+      const milliseconds = performance.now() - started;
+      written += kept ? 1 : 0;
       postMessage({
-        kind: "movie", name: files[i].name, output: outputName, written: ok,
+        kind: "movie", name: files[i].name, output: outputName, written: kept,
         text: taken(), fm2, milliseconds, heapBytes: heapBytes(module),
       });
     }
