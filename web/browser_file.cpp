@@ -28,6 +28,8 @@ EM_JS(int, browserFileRead, (int file, double offset, char* bytes, int size), {
     // Each read is a new ArrayBuffer, which the collector would take only long after: freed at
     // once, the blocks read from a movie of any size take no more memory than one.
     read.transfer(0);
+    // How far the file has been read, for the page's progress bar.
+    if (Module.reelwrightProgress) Module.reelwrightProgress(offset + size, Module.reelwrightFiles[file].size);
     return 1;
   } catch (error) {
     return 0;

@@ -97,6 +97,17 @@ for (const batch of manifest.batches) {
   } else {
     await page.setInputFiles("#pick", batch.files);
   }
+  let stopped = null;
+  if (batch.stop) {
+    // Stopped once its bar shows, then the page used again, its ROM kept.
+    await page.locator("#progress-row").waitFor({ state: "visible", timeout: 0 });
+    await page.click("#stop");
+    await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.",
+                               null, { timeout: 60000, polling: 50 });
+    stopped = await page.locator("#results article").evaluateAll((cards) => cards.map((card) => ({
+      name: card.getAttribute("aria-label"), text: card.querySelector("pre").textContent })));
+    await page.setInputFiles("#pick", batch.after);
+  }
   await page.waitForFunction(() => document.getElementById("status").textContent === "Done.",
                              null, { timeout: 0, polling: 100 });
   const folder = path.join(manifest.out, batch.id);
@@ -114,7 +125,7 @@ for (const batch of manifest.batches) {
     const item = {
       name: await article.getAttribute("aria-label"),
       text: await article.locator("pre").textContent(),
-      written: (await article.getAttribute("class")).includes("written"),
+      written: /\b(written|warned)\b/.test(await article.getAttribute("class")),
       milliseconds: Number(await article.getAttribute("data-milliseconds")),
       heapBytes: Number(await article.getAttribute("data-heap-bytes")),
       output: null,
@@ -182,6 +193,36 @@ for (const batch of manifest.batches) {
   const heapBytes = Number(await page.evaluate(() => document.body.dataset.heapBytes));
   const worker = await workerHeap();
   if (batch.screenshot) await page.screenshot({ path: manifest.screenshot, fullPage: true });
+  let glance = null;
+  if (batch.glance) {
+    // The batch at a glance: the summary at the top, the failures linked to their cards, the
+    // announcement, the cards' kinds; the page at a phone's width, light and dark; then cleared.
+    glance = await page.evaluate(() => ({
+      tally: document.getElementById("tally").textContent,
+      failures: Array.from(document.querySelectorAll("#failures li"), (item) => ({
+        text: item.textContent, target: document.querySelector(item.querySelector("a").getAttribute("href"))
+          ?.getAttribute("aria-label") })),
+      announced: document.getElementById("announce").textContent,
+      kinds: Array.from(document.querySelectorAll("#results article"), (card) => card.className),
+      queued: document.querySelectorAll("#queue li").length,
+    }));
+    glance.widths = {};
+    for (const [width, height] of [[1280, 800], [390, 844]]) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ["light", "dark"]) {
+        await page.emulateMedia({ colorScheme: scheme });
+        glance.widths[width + "-" + scheme] = await page.evaluate(() => document.documentElement.scrollWidth);
+        if (manifest.screenshots) {
+          await page.screenshot({ path: path.join(manifest.screenshots, "page-" + width + "x" + height + "-" + scheme + ".png"),
+                                  fullPage: true });
+        }
+      }
+    }
+    await page.click("#clear");
+    glance.afterClear = await page.evaluate(() => ({
+      cards: document.querySelectorAll("#results article").length,
+      shown: !document.getElementById("batch").hidden }));
+  }
   let offline = null;
   if (batch.offline) {
     // Once visited, the page opens and converts with no network.
@@ -197,7 +238,7 @@ for (const batch of manifest.batches) {
   }
   results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests,
                  requestsBeforeCheck, cachedBeforeCheck, cachedAfterCheck, foreignFetch, offline,
-                 errors });
+                 glance, stopped, errors });
   await context.close();
 }
 await browser.close();

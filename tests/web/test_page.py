@@ -106,6 +106,10 @@ def batches(folder, frames):
     damaged_rom = write(folder, "damaged-rom.zip", bytes(zipped))
     large = [write(folder, "large.bk2", large_bk2(frames, 3)),
              write(folder, "large.bkm", large_bkm(frames, 4))]
+    # A movie long enough to be stopped part way, apart from the folder each console run copies.
+    os.makedirs(folder + "-stop", exist_ok=True)
+    stop_movie = os.path.join(folder + "-stop", "stop.bkm")
+    write(folder + "-stop", "stop.bkm", large_bkm(5_000_000, 8))
     # Names no zip entry may keep as they are: a path, a Windows device, control and direction
     # characters, a leading dot; and two that differ only in letter case.
     example = open(os.path.join(ROOT, "examples", "demo_run.bkm"), "rb").read()
@@ -128,6 +132,11 @@ def batches(folder, frames):
         {"id": "large-with-rom", "files": ["large.bkm", rom]},
         {"id": "hostile-names", "files": hostile, "zipNames": HOSTILE_ENTRIES},
         {"id": "big-header", "files": [big_header], "unbounded": True},
+        # A long movie stopped part way, and the page used again with the ROM it kept.
+        {"id": "stop", "files": [rom, stop_movie], "stop": True, "after": ["demo_run.bkm"]},
+        # A batch read at a glance: a movie converted with a warning, one refused, one converted.
+        {"id": "at-a-glance", "files": ["demo_run.bk2", "snes.bkm", "typical.bkm", rom],
+         "glance": True},
     ]
 
 
@@ -213,18 +222,26 @@ def check(args, work, server):
     next(b for b in given if b["id"] == "with-rom")["foreignFetch"] = other.url + "notes.txt"
     expected = {}
     for batch in given:
+        if batch.get("stop"):
+            expected[batch["id"]] = ([], [], None)
+            continue
         console = os.path.join(work, "console", batch["id"])
         shutil.copytree(folder, console)
         expected[batch["id"]] = console_run(args.exe, console, batch["files"]) + (console,)
     manifest = {"url": server.url + "index.html", "chromium": args.chromium,
                 "out": os.path.join(work, "page"), "screenshot": args.screenshot,
-                "batches": [dict(batch, files=[os.path.join(folder, n) for n in batch["files"]])
+                "screenshots": os.path.dirname(args.screenshot),
+                "batches": [dict(batch, files=[os.path.join(folder, n) for n in batch["files"]],
+                                 after=[os.path.join(folder, n) for n in batch.get("after", [])])
                             for batch in given]}
     failures = []
     results = drive(manifest, work)
     for result in results:
         blocks, summary, console = expected[result["id"]]
         batch = next(b for b in given if b["id"] == result["id"])
+        if batch.get("stop"):
+            failures += stopping(args, folder, work, result)
+            continue
         blocks = [on_the_page(block) for block in blocks]
         if batch.get("expectNotKept"):
             # The browser kept no FM2: each success is that error, and none is counted.
@@ -234,6 +251,8 @@ def check(args, work, server):
             shown = result["offline"]
             if shown is None or shown["text"] != blocks[0]:
                 failures.append("%s: offline, the page shows %r" % (result["id"], shown))
+        if batch.get("glance"):
+            failures += at_a_glance(result)
         if "foreignFetch" in batch and result["foreignFetch"] != "refused":
             failures.append("%s: the worker's request to another origin was %s"
                             % (result["id"], result["foreignFetch"]))
@@ -278,7 +297,8 @@ def check(args, work, server):
                     if names != batch["zipNames"]:
                         failures.append("%s: the zip's entries are %r" % (result["id"], names))
                 elif dict(zip(names, held)) != written:
-                    failures.append("%s: the zip holds other bytes" % result["id"])
+                    failures.append("%s: the zip holds other bytes (%s)" % (result["id"], sorted(
+                        set(names) ^ set(written))[:6]))
         for url in result["requests"]:
             if not url.startswith(server.url) or url[len(server.url):] not in PAGE_FILES:
                 failures.append("%s: the page asked for %s" % (result["id"], url))
@@ -289,6 +309,49 @@ def check(args, work, server):
         # A header of 16 MiB is read whole, as on the console: its memory is the entry's.
         if memory >= MEMORY_BOUND and not batch.get("unbounded"):
             failures.append("%s: the page's memory is %.1f MiB" % (result["id"], memory / 2**20))
+    return failures
+
+
+def stopping(args, folder, work, result):
+    """A long movie stopped: told as stopped with no FM2, then the next movie converted with the
+    ROM kept, as the console converts it with that ROM."""
+    failures = ["stop: %s" % error for error in result["errors"]]
+    if result["stopped"] != [{"name": "stop.bkm",
+                              "text": "Stopped while converting: no FM2 was made.\n"}]:
+        failures.append("stop: after Stop the page shows %r" % result["stopped"])
+    console = os.path.join(work, "console-stop")
+    os.makedirs(console)
+    for name in ("demo_run.bkm", "game.nes"):
+        shutil.copy(os.path.join(folder, name), console)
+    blocks, _ = console_run(args.exe, console, ["demo_run.bkm", "game.nes"])
+    after = [item["text"] for item in result["items"]][1:]
+    if after != blocks:
+        failures.append("stop: then the page shows %r where the console prints %r" % (after, blocks))
+    return failures
+
+
+def at_a_glance(result):
+    """The summary at the top, the failures linked, the announcement, the cards' kinds, the page
+    within a phone's width in both colour schemes, and the list cleared."""
+    failures = []
+    glance = result["glance"]
+    if glance["tally"] != "Converted 2 of 3 movies. Not converted:":
+        failures.append("at a glance: the summary says %r" % glance["tally"])
+    if glance["failures"] != [{"text": "snes.bkm: Error: Only NES movies can be converted; this "
+                                       "movie is for another system.", "target": "snes.bkm"}]:
+        failures.append("at a glance: the failures listed are %r" % glance["failures"])
+    if glance["announced"] != "typical.bkm: converted, Warning: The ROM file is not the one the " \
+                              "movie was recorded with.":
+        failures.append("at a glance: announced %r" % glance["announced"])
+    if glance["kinds"] != ["movie warned", "movie failed", "movie warned"]:
+        failures.append("at a glance: the cards are %r" % glance["kinds"])
+    if glance["queued"] != 0:
+        failures.append("at a glance: %d files still shown waiting" % glance["queued"])
+    for view, width in glance["widths"].items():
+        if width > int(view.split("-")[0]):
+            failures.append("at a glance: at %s the page is %d px wide" % (view, width))
+    if glance["afterClear"] != {"cards": 0, "shown": False}:
+        failures.append("at a glance: after Clear, %r" % glance["afterClear"])
     return failures
 
 

@@ -3,10 +3,16 @@
 // successfully, and one zip of every FM2 when there are several.
 "use strict";
 
-const worker = new Worker("worker.js");
+let worker = startWorker();
 const results = document.getElementById("results");
 const status = document.getElementById("status");
 const romList = document.getElementById("rom-list");
+const announce = document.getElementById("announce");
+const queueList = document.getElementById("queue");
+let current = null;  // the batch the worker converts: {stop}
+let shownMovies = 0;  // movies shown since the list was last cleared
+let convertedMovies = 0;
+const failedCards = [];  // {id, name, line} of each movie that failed, for the summary
 const written = [];  // {name, fm2, crc} of every FM2 converted on this page (crc once zipped)
 const romFiles = new Map();  // the ROMs kept, by name, for a check in FCEUX's core
 let checker = null;  // the worker of the check in FCEUX's core, started when one is asked for
@@ -15,9 +21,13 @@ let checks = Promise.resolve();
 let allUrl = null;
 let busy = Promise.resolve();
 
-worker.addEventListener("error", (event) => {
-  status.textContent = "The converter could not run in this browser: " + (event.message || "an error");
-});
+function startWorker() {
+  const started = new Worker("worker.js");
+  started.addEventListener("error", (event) => {
+    status.textContent = "The converter could not run in this browser: " + (event.message || "an error");
+  });
+  return started;
+}
 
 function element(tag, className, text) {
   const made = document.createElement(tag);
@@ -26,16 +36,68 @@ function element(tag, className, text) {
   return made;
 }
 
+// The lines of a movie's console text that tell its outcome: its warnings and its last line.
+function outcomeLines(text) {
+  return text.split("\n").filter((line) =>
+    /^(Error|Warning): /.test(line) || line === "Output file written successfully." ||
+    line.startsWith("Movies that begin with a savestate"));
+}
+
+// One movie's card: a row with its outcome as the console prints it, its download and check,
+// and the rest of its console text on demand.
+function card(name, text, kind) {
+  const section = element("article", "movie " + kind);
+  section.id = "movie-" + (++shownMovies);
+  section.setAttribute("aria-label", name);
+  const row = element("div", "row");
+  const icon = element("span", "icon", kind === "failed" ? "✗" : kind === "warned" ? "!" : "✓");
+  icon.setAttribute("aria-hidden", "true");
+  const outcome = element("div", "outcome");
+  for (const line of outcomeLines(text)) {
+    outcome.append(element("p", line.startsWith("Warning: ") ? "warning" : line.startsWith("Error: ") ? "error" : "", line));
+  }
+  row.append(icon, element("h3", "", name), outcome);
+  const details = element("details");
+  details.append(element("summary", "", "The console's text"), element("pre", "", text));
+  section.append(row, details);
+  return section;
+}
+
+// The summary at the top: the movies converted of those shown, and the failures, first, each
+// linked to its card.
+function summarize() {
+  const batch = document.getElementById("batch");
+  batch.hidden = shownMovies === 0 && queueList.childElementCount === 0;
+  document.getElementById("tally").textContent =
+    "Converted " + convertedMovies + " of " + (convertedMovies + failedCards.length) + " movies." +
+    (failedCards.length ? " Not converted:" : "");
+  const list = document.getElementById("failures");
+  list.replaceChildren(...failedCards.map((failed) => {
+    const item = element("li");
+    const link = element("a", "", failed.name);
+    link.href = "#" + failed.id;
+    item.append(link, ": " + failed.line);
+    return item;
+  }));
+}
+
+// Tells a screen reader what became of a movie.
+function tell(name, line, kind) {
+  announce.textContent = name + ": " + (kind === "failed" ? "not converted, " + line
+    : kind === "warned" ? "converted, " + line : "converted");
+}
+
 function showMovie(message, movieFile) {
-  const section = element("article", "movie " + (message.written ? "written" : "failed"));
-  section.setAttribute("aria-label", message.name);
-  section.append(element("h3", "", message.name), element("pre", "", message.text));
+  const warned = message.written && /^Warning: /m.test(message.text);
+  const kind = message.written ? (warned ? "warned" : "written") : "failed";
+  const section = card(message.name, message.text, kind);
+  const row = section.querySelector(".row");
   if (message.written) {
     const link = element("a", "button", "Download " + message.output);
     link.href = URL.createObjectURL(message.fm2);
     link.download = message.output;
-    section.append(link);
-    written.push({ name: message.output, fm2: message.fm2, crc: null });
+    row.append(link);
+    written.push({ name: message.output, fm2: message.fm2, crc: null, url: link.href });
     // Played with a ROM, the movie can be checked in FCEUX's core with that ROM.
     const rom = /^ROM file: (.*)$/m.exec(message.text);
     if (rom && romFiles.has(rom[1]) && movieFile) {
@@ -45,12 +107,19 @@ function showMovie(message, movieFile) {
         button.disabled = true;
         checkMovie(section, romFiles.get(rom[1]), movieFile);
       });
-      section.append(" ", button);
+      row.append(button);
     }
+    ++convertedMovies;
   }
+  const lines = outcomeLines(message.text);
+  const line = (kind === "failed" ? lines.filter((l) => l.startsWith("Error: ")).pop()
+                                  : lines.find((l) => l.startsWith("Warning: "))) || lines.pop() || "";
+  if (kind === "failed") failedCards.push({ id: section.id, name: message.name, line });
   section.dataset.milliseconds = String(message.milliseconds);
   section.dataset.heapBytes = String(message.heapBytes);
   results.append(section);
+  tell(message.name, line, kind);
+  summarize();
 }
 
 function showRom(message, romFile) {
@@ -60,10 +129,12 @@ function showRom(message, romFile) {
     romList.append(element("li", "", message.name));
     return;
   }
-  const section = element("article", "movie failed");
-  section.setAttribute("aria-label", message.name);
-  section.append(element("h3", "", message.name), element("pre", "", message.text));
+  const section = card(message.name, message.text, "failed");
+  const line = outcomeLines(message.text).pop() || "";
+  failedCards.push({ id: section.id, name: message.name, line });
   results.append(section);
+  tell(message.name, line, "failed");
+  summarize();
 }
 
 // A zip archive without zip64 holds at most 4 GiB.
@@ -73,9 +144,15 @@ const kZipBytes = 0xFFFFFFFF;
 // of each FM2 not yet in a zip.
 async function offerAll() {
   const all = document.getElementById("all");
+  const note = document.getElementById("all-note");
+  note.hidden = true;
   const bytes = written.reduce((sum, entry) => sum + entry.fm2.size + 76 + 2 * entry.name.length, 22);
   if (written.length < 2 || bytes > kZipBytes) {
     all.hidden = true;
+    if (written.length >= 2) {
+      note.textContent = "No zip of them all: a zip holds at most 4 GiB. Download each FM2 above.";
+      note.hidden = false;
+    }
     return;
   }
   const missing = written.filter((entry) => entry.crc === null);
@@ -86,6 +163,8 @@ async function offerAll() {
     });
     if (crcs === null) {
       all.hidden = true;
+      note.textContent = "No zip of them all: the browser could not read the FM2s back. Download each FM2 above.";
+      note.hidden = false;
       return;
     }
     missing.forEach((entry, i) => { entry.crc = crcs[i]; });
@@ -96,23 +175,88 @@ async function offerAll() {
   all.hidden = false;
 }
 
+// Shows the files of a batch as waiting, until each is done.
+function enqueue(files) {
+  const items = files.map((file) => element("li", "", file.name));
+  queueList.append(...items);
+  summarize();
+  return items;
+}
+
+// The bar of the movie being converted: shown once it takes more than a moment.
+const progressRow = document.getElementById("progress-row");
+const progressBar = document.getElementById("progress");
+function showProgress(name, read, size, since) {
+  if (performance.now() - since < 300) return;
+  progressRow.hidden = false;
+  document.getElementById("progress-name").textContent = name;
+  progressBar.max = Math.max(size, 1);
+  progressBar.value = read;
+}
+
 // Converts one batch of files, as one call of the console program converts the files dropped
-// on it; batches wait for the one before.
+// on it; batches wait for the one before. Stop ends the batch: the worker is started again
+// with the ROMs kept, and the movie converting and those waiting are told as stopped.
 function convert(fileList) {
   // Taken now: the picker's list is emptied once the picker is reset.
   const files = Array.from(fileList);
   if (files.length === 0) return;
+  const waiting = enqueue(files);
   busy = busy.then(() => new Promise((resolve) => {
+    let converting = null;
+    let since = 0;
+    const finish = () => {
+      current = null;
+      progressRow.hidden = true;
+      waiting.forEach((item) => item.remove());
+      summarize();
+      resolve();
+    };
+    const doneWith = (name) => {
+      const at = waiting.findIndex((item) => item.textContent === name);
+      if (at >= 0) waiting.splice(at, 1)[0].remove();
+    };
+    current = {
+      stop: () => {
+        worker.terminate();
+        worker = startWorker();
+        if (romFiles.size > 0) worker.postMessage({ restoreRoms: Array.from(romFiles.values()) });
+        for (const item of waiting) {
+          const name = item.textContent;
+          if (files.some((file) => file.name === name && romFiles.has(name))) continue;
+          const text = name === converting ? "Stopped while converting: no FM2 was made.\n"
+                                           : "Stopped before it was converted: no FM2 was made.\n";
+          const section = card(name, text, "failed");
+          failedCards.push({ id: section.id, name, line: text.trim() });
+          results.append(section);
+        }
+        status.textContent = "Stopped.";
+        tell(converting || "The conversion", "stopped", "failed");
+        finish();
+      },
+    };
     worker.onmessage = ({ data }) => {
-      if (data.kind === "converting") status.textContent = "Converting " + data.name + "…";
-      if (data.kind === "rom") showRom(data, files.find((file) => file.name === data.name));
-      if (data.kind === "movie") showMovie(data, files.find((file) => file.name === data.name));
+      if (data.kind === "converting") {
+        converting = data.name;
+        since = performance.now();
+        status.textContent = "Converting " + data.name + "…";
+      }
+      if (data.kind === "progress") showProgress(converting, data.read, data.size, since);
+      if (data.kind === "rom") {
+        doneWith(data.name);
+        showRom(data, files.find((file) => file.name === data.name));
+      }
+      if (data.kind === "movie") {
+        doneWith(data.name);
+        progressRow.hidden = true;
+        showMovie(data, files.find((file) => file.name === data.name));
+      }
       if (data.kind === "summary") results.append(element("p", "summary", data.text));
       if (data.kind === "done") {
         document.body.dataset.heapBytes = String(data.heapBytes);
         offerAll().then(() => {
           status.textContent = "Done.";
-          resolve();
+          finish();
         });
       }
     };
@@ -120,6 +264,25 @@ function convert(fileList) {
     worker.postMessage({ files });
   }));
 }
+
+document.getElementById("stop").addEventListener("click", () => { if (current) current.stop(); });
+
+// Clears the list: every card, its FM2 and pictures let go, the zip of them all too.
+document.getElementById("clear").addEventListener("click", () => {
+  for (const entry of written) URL.revokeObjectURL(entry.url);
+  written.length = 0;
+  for (const url of pictureBlobs.keys()) URL.revokeObjectURL(url);
+  pictureBlobs.clear();
+  if (allUrl) URL.revokeObjectURL(allUrl);
+  allUrl = null;
+  document.getElementById("all").hidden = true;
+  document.getElementById("all-note").hidden = true;
+  results.replaceChildren();
+  failedCards.length = 0;
+  shownMovies = 0;
+  convertedMovies = 0;
+  summarize();
+});
 
 const drop = document.getElementById("drop");
 drop.addEventListener("dragover", (event) => {

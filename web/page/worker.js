@@ -102,10 +102,37 @@ function heapBytes(module) {
 // The module's state for the worker's calls, opened with the module.
 const opened = ready.then((module) => ({ module, page: module._reelwrightOpenPage() }));
 
+// Every file handed over since the ROMs were last forgotten, by the number the module reads it
+// by: a ROM read in one batch is read again for a movie of a later one (its digests are read
+// only when a movie names one), so its number must stay its own.
+let known = [];
+
+// The progress of the movie being converted, sent to the page a few times a second.
+let lastProgress = 0;
+function progress(read, size) {
+  const now = performance.now();
+  if (now - lastProgress < 100) return;
+  lastProgress = now;
+  postMessage({ kind: "progress", read, size });
+}
+
 onmessage = async (event) => {
   const { module, page } = await opened;
+  module.reelwrightProgress = progress;
   if (event.data.forgetRoms) {
     module._reelwrightForgetRoms(page);
+    known = [];
+    return;
+  }
+  if (event.data.restoreRoms) {
+    // A worker started again after a stop: the ROMs kept before, read again without a word.
+    for (const rom of event.data.restoreRoms) {
+      known.push(rom);
+      module.reelwrightFiles = known;
+      module.ccall("reelwrightAddRom", "number", ["number", "number", "string"],
+                   [page, known.length - 1, rom.name]);
+      taken();
+    }
     return;
   }
   if (event.data.crcsOf) {
@@ -115,9 +142,11 @@ onmessage = async (event) => {
     return;
   }
   const files = event.data.files;
-  module.reelwrightFiles = files;
+  const first = known.length;
+  known = known.concat(files);
+  module.reelwrightFiles = known;
   const call = (name, index) =>
-    module.ccall(name, "number", ["number", "number", "string"], [page, index, files[index].name]);
+    module.ccall(name, "number", ["number", "number", "string"], [page, first + index, files[index].name]);
   // The ROMs first, as on the console: a ROM refused converts none of the movies beside it.
   const movies = [];
   let refused = false;
@@ -140,7 +169,7 @@ onmessage = async (event) => {
       const started = performance.now();
       const ok = module.ccall("reelwrightConvert", "number",
                               ["number", "number", "string", "number", "number"],
-                              [page, i, files[i].name, movies.length > 1 ? 1 : 0,
+                              [page, first + i, files[i].name, movies.length > 1 ? 1 : 0,
                                openable(files[i]) ? 1 : 0]) === 1;
       flushPart();
       let fm2 = ok ? new Blob(parts, { type: "application/octet-stream" }) : null;
@@ -169,6 +198,5 @@ onmessage = async (event) => {
     module._reelwrightSummary(page, 0, movies.length);
     postMessage({ kind: "summary", text: taken() });
   }
-  module.reelwrightFiles = [];
   postMessage({ kind: "done", heapBytes: heapBytes(module) });
 };
