@@ -8,9 +8,10 @@ namespace reelwright::web {
 namespace {
 
 // The most bytes read from the browser at a time, and the block read ahead of small reads:
-// each read is a call into JavaScript and a Blob slice, so a block is large, but small beside
-// the page's memory.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// each read is a call into JavaScript, a Blob slice and a request to the browser for the file's
+// bytes, whose cost is mostly per call: a 10M-frame BKM (230 MB) converted in 0.9 s with blocks
+// of 1 MiB, 0.70 s with 4 MiB and 0.54 s with 16 MiB (most of it reading the file).
+constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
 
 // clang-format off
 EM_JS(double, browserFileSize, (int file), {
@@ -63,7 +64,10 @@ bool BrowserFile::readAt(std::uint64_t offset, char* bytes, std::size_t size) {
     // A large read goes straight into the caller's bytes; a small one (a zip archive's
     // records, a chunk of an entry) is served from a block read ahead from it.
     if (size >= kBlockBytes) return readDirect(offset, bytes, size);
-    if (block_.empty()) block_.resize(kBlockBytes);
+    // A file smaller than a block is held whole in a block of its own size.
+    if (block_.empty()) {
+      block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size_)));
+    }
     blockStart_ = offset;
     blockBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size_ - offset));
     if (!readDirect(blockStart_, block_.data(), blockBytes_)) {

@@ -99,9 +99,10 @@ for (const batch of manifest.batches) {
   }
   let stopped = null;
   if (batch.stop) {
-    // Stopped once its bar shows, then the page used again, its ROM kept.
-    await page.locator("#progress-row").waitFor({ state: "visible", timeout: 0 });
-    await page.click("#stop");
+    // Stopped as soon as it is converting, then the page used again, its ROM kept.
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Converting "),
+                               null, { timeout: 60000, polling: 10 });
+    await page.evaluate(() => document.getElementById("stop").click());
     await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.",
                                null, { timeout: 60000, polling: 50 });
     stopped = await page.locator("#results article").evaluateAll((cards) => cards.map((card) => ({
