@@ -52,8 +52,10 @@ void writeConsolePath(Console& console, const std::string& path);
 // ends before one. Whitespace is space, tab, LF, vertical tab, form feed and CR.
 std::string readConsoleWord(Console& console);
 
-// Flushes standard output, then waits for one key press. On Windows this is the shell's
-// "pause". Elsewhere, at a terminal, it prompts and reads one key without echo and without
+// Flushes standard output, then waits for one key press. On Windows, at a console, it is the
+// shell's "pause" (its prompt, then one key read from the console, without a shell started for
+// it); with standard input not a console, it shows no prompt and returns at once. Elsewhere, at
+// a terminal, it prompts and reads one key without echo and without
 // needing Enter, ignoring keys typed before the prompt and dropping the rest of a key that
 // sends several bytes; when standard input is not a terminal, or the process is not in the
 // terminal's foreground, it returns at once. SIGTERM, SIGHUP or SIGINT during the wait puts

@@ -11,7 +11,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/console.h"
@@ -99,8 +98,8 @@ bool standardErrorIsTerminal() { return isConsole(GetStdHandle(STD_ERROR_HANDLE)
 
 void consoleToStandardError(Console& console) {
   console.writeTo(stderr);
-  // The console path writer and the shell's "pause" of the final wait write to the standard
-  // output handle: it becomes standard error's too.
+  // The console path writer and the final wait's prompt write to the standard output handle: it
+  // becomes standard error's too.
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
   _dup2(_fileno(stderr), _fileno(stdout));
 }
@@ -142,10 +141,29 @@ std::string readConsoleWord(Console& typed) {
 
 void waitForKeyPress(Console& console) {
   console.flush();
-  // Keys typed before the prompt (during the translation) do not end the wait unseen.
+  // With no console to press a key at (a pipe, a file, no input at all), nothing is waited for
+  // and no prompt is shown: a script's run is not held up, and its output has no prompt in it.
   const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
-  if (isConsole(keyboard)) FlushConsoleInputBuffer(keyboard);
-  std::system("pause");
+  if (!isConsole(keyboard)) return;
+  // The shell's "pause", without starting a shell for it: its prompt, then one key press read
+  // from the console, a key that only changes another (Shift, Ctrl, Alt, a lock) not counting.
+  // Keys typed before the prompt (during the translation) do not end the wait unseen.
+  FlushConsoleInputBuffer(keyboard);
+  io::writeText(console, "Press any key to continue . . . ");
+  console.flush();
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (ReadConsoleInputW(keyboard, &record, 1, &read) == 0 || read == 0) break;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    const bool changesAnother = key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU ||
+                                key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL ||
+                                key == VK_LWIN || key == VK_RWIN;
+    if (!changesAnother) break;
+  }
+  io::writeText(console, "\n");
+  console.flush();
 }
 
 }  // namespace reelwright::app

@@ -5,7 +5,7 @@ send-keys types, capture-pane reads the screen.
 Usage: test_terminal.py --exe PATH [--runner "wine" --windows]
 
 With --windows the program is a Windows build: Wine gives it the terminal as its console, and
-the final wait is the shell's "pause" with its own prompt.
+the final wait reads a key from it.
 """
 
 import argparse
@@ -32,8 +32,8 @@ BANNER_LINES = [
     RULE,
     "",
 ]
+# The final wait's prompt, the shell's "pause"'s text on every system.
 PROMPT = "Press any key to continue . . ."
-WINE_PAUSE = "Press any key to continue..."
 
 
 class Terminal:
@@ -283,7 +283,7 @@ class AtATerminal(unittest.TestCase):
 
 
 def main():
-    global EXE, RUNNER, PROMPT, WINDOWS
+    global EXE, RUNNER, WINDOWS
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runner", default="", help="command that runs the executable, e.g. wine")
@@ -292,8 +292,6 @@ def main():
     EXE = os.path.abspath(options.exe)
     RUNNER = options.runner
     WINDOWS = options.windows
-    if options.windows:
-        PROMPT = WINE_PAUSE
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
