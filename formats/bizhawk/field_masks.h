@@ -31,7 +31,6 @@
 namespace reelwright::bizhawk::masks {
 
 // The line reader's primitives, which these masks are built of.
-namespace words = io::masks::words;
 #if REELWRIGHT_VECTOR
 using io::masks::equalBytes;
 using io::masks::load16;
@@ -70,19 +69,42 @@ inline constexpr std::size_t kMapBlock = 16;
 // Bytes below this are control characters: LF, CR, tab, Ctrl-Z and the rest.
 inline constexpr unsigned char kFirstPrintable = 0x20;
 
-// True when one of the 16 bytes at each of `a`, `b` and `c` is a control character or 80 hex
-// or more: a byte of a character beyond ASCII, which BizHawk reads as one control of a frame
-// line however many bytes it has.
-inline bool anyControlScalar(const char* a, const char* b, const char* c) {
-  std::uint64_t any = 0;
-  for (std::size_t i = 0; i < kMapBlock; i += 8) {
-    const std::uint64_t x = words::load(a + i);
-    const std::uint64_t y = words::load(b + i);
-    const std::uint64_t z = words::load(c + i);
-    any |= words::anyBelow(x, kFirstPrintable) | words::anyBelow(y, kFirstPrintable) |
-           words::anyBelow(z, kFirstPrintable) | ((x | y | z) & words::kHighBits);
+// The bytes each lane of a block of 16 takes in a line of a run: printable ASCII, and in the
+// lane of a button nothing from "|" (7C hex) on, since BizHawk reads a "|" as a separator, which
+// moves every control after it. Byte i passes when it plus lift[i], as a signed byte, is above
+// floor[i]: a control character or a byte of 80 hex or more (a byte of a character beyond
+// ASCII, which BizHawk reads as one control however many bytes it has) never does.
+struct ByteRange {
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> lift{};
+  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> floor{};
+};
+inline constexpr std::uint8_t kButtonLift = 0x80 - '|';
+
+// The range of a block whose lanes of a button are the set bits of `buttons`.
+inline ByteRange rangeOf(unsigned buttons) {
+  ByteRange range;
+  for (std::size_t i = 0; i < kMapBlock; ++i) {
+    range.lift[i] = ((buttons >> i) & 1U) != 0 ? kButtonLift : 0;
+    range.floor[i] = static_cast<std::uint8_t>(kFirstPrintable - 1 + range.lift[i]);
   }
-  return any != 0;
+  return range;
+}
+
+// True when one of the first `length` of the 16 bytes at `a` is outside `range`.
+inline bool outOfRangeScalar(const char* a, const ByteRange& range,
+                             std::size_t length = kMapBlock) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto lifted = static_cast<std::int8_t>(static_cast<std::uint8_t>(a[i]) + range.lift[i]);
+    if (lifted <= static_cast<std::int8_t>(range.floor[i])) return true;
+  }
+  return false;
+}
+
+// True when one of the 16 bytes at each of `a`, `b` and `c` is outside its block's range.
+inline bool anyControlScalar(const char* a, const char* b, const char* c,
+                             const std::array<ByteRange, 3>& ranges) {
+  return outOfRangeScalar(a, ranges[0]) || outOfRangeScalar(b, ranges[1]) ||
+         outOfRangeScalar(c, ranges[2]);
 }
 
 // A map of 16 input bytes onto 16 output bytes. Output byte i is input byte from[i] (a zero when
@@ -139,19 +161,26 @@ inline unsigned barsOrHighBytesVector(const char* bytes) {
   return (equalBytes(field, '|') | static_cast<unsigned>(_mm_movemask_epi8(field))) & 0xFF;
 }
 
-// One of the 16 bytes at `a` and `b` (and at `c` where kThree) a control character or 80 hex
-// or more, or one at `a` (and with kChecks 2 at `b`) not what its check says, in one test. Each
-// byte is compared as a signed byte, so that one of 80 hex or more is below the printable ones.
+// Whether each byte of `x` is within `range`, as FF hex lanes.
+inline __m128i inRangeVector(__m128i x, const ByteRange& range) {
+  const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+  };
+  return _mm_cmpgt_epi8(_mm_add_epi8(x, row(range.lift)), row(range.floor));
+}
+
+// One of the 16 bytes at `a` and `b` (and at `c` where kThree) outside its block's range, or
+// one at `a` (and with kChecks 2 at `b`) not what its check says, in one test.
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c,
-                                     const ByteCheck& checkA, const ByteCheck& checkB) {
+                                     const ByteCheck& checkA, const ByteCheck& checkB,
+                                     const std::array<ByteRange, 3>& ranges) {
   const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
   };
   const __m128i x = load16(a), y = load16(b);
-  const __m128i control = _mm_set1_epi8(kFirstPrintable - 1);
-  __m128i fine = _mm_and_si128(_mm_cmpgt_epi8(x, control), _mm_cmpgt_epi8(y, control));
-  if constexpr (kThree) fine = _mm_and_si128(fine, _mm_cmpgt_epi8(load16(c), control));
+  __m128i fine = _mm_and_si128(inRangeVector(x, ranges[0]), inRangeVector(y, ranges[1]));
+  if constexpr (kThree) fine = _mm_and_si128(fine, inRangeVector(load16(c), ranges[2]));
   if constexpr (kChecks > 0) {
     fine = _mm_and_si128(
         fine, _mm_or_si128(_mm_cmpeq_epi8(x, row(checkA.expected)), row(checkA.ignored)));
@@ -163,10 +192,26 @@ inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c
   return _mm_movemask_epi8(fine) != 0xFFFF;
 }
 
+// One of the 16 bytes at `a` outside `range` where `past` is 0 (the lanes of a line shorter
+// than 16 bytes), or one not what `check` says, in one test.
+inline bool anyControlOrUnlikeShortVector(const char* a, const ByteCheck& check,
+                                          const ByteRange& range,
+                                          const std::array<std::uint8_t, kMapBlock>& past) {
+  const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+  };
+  const __m128i x = load16(a);
+  const __m128i fine =
+      _mm_and_si128(_mm_or_si128(inRangeVector(x, range), row(past)),
+                    _mm_or_si128(_mm_cmpeq_epi8(x, row(check.expected)), row(check.ignored)));
+  return _mm_movemask_epi8(fine) != 0xFFFF;
+}
+
 // The vector form of anyControlScalar: the same test with nothing checked.
-inline bool anyControlVector(const char* a, const char* b, const char* c) {
+inline bool anyControlVector(const char* a, const char* b, const char* c,
+                             const std::array<ByteRange, 3>& ranges) {
   static constexpr ByteCheck kNone{};
-  return anyControlOrUnlikeVector<0, true>(a, b, c, kNone, kNone);
+  return anyControlOrUnlikeVector<0, true>(a, b, c, kNone, kNone, ranges);
 }
 
 REELWRIGHT_SHUFFLE_TARGET inline void mapBytesVector(const char* in, char* out,
@@ -194,8 +239,13 @@ inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(
 inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesVector(bytes); }
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
-                               const ByteCheck& checkB) {
-  return anyControlOrUnlikeVector<kChecks, kThree>(a, b, c, checkA, checkB);
+                               const ByteCheck& checkB, const std::array<ByteRange, 3>& ranges) {
+  return anyControlOrUnlikeVector<kChecks, kThree>(a, b, c, checkA, checkB, ranges);
+}
+// The test of a line of `past`'s zero lanes, fewer than 16: its bytes, and those `check` fixes.
+inline bool anyControlOrUnlikeShort(const char* a, const ByteCheck& check, const ByteRange& range,
+                                    const std::array<std::uint8_t, kMapBlock>& past) {
+  return anyControlOrUnlikeShortVector(a, check, range, past);
 }
 // Whether mapBytes may be called: only where the processor has SSSE3.
 inline bool canMapBytes() { return processorShuffles(); }
@@ -208,9 +258,16 @@ inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(
 inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesScalar(bytes); }
 template <int kChecks, bool kThree>
 inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
-                               const ByteCheck& checkB) {
-  return anyControlScalar(a, b, kThree ? c : b) || (kChecks > 0 && unlikeScalar(a, checkA)) ||
-         (kChecks > 1 && unlikeScalar(b, checkB));
+                               const ByteCheck& checkB, const std::array<ByteRange, 3>& ranges) {
+  return anyControlScalar(a, b, kThree ? c : b,
+                          {ranges[0], ranges[1], kThree ? ranges[2] : ranges[1]}) ||
+         (kChecks > 0 && unlikeScalar(a, checkA)) || (kChecks > 1 && unlikeScalar(b, checkB));
+}
+inline bool anyControlOrUnlikeShort(const char* a, const ByteCheck& check, const ByteRange& range,
+                                    const std::array<std::uint8_t, kMapBlock>& past) {
+  std::size_t length = 0;
+  while (length < kMapBlock && past[length] == 0) ++length;
+  return outOfRangeScalar(a, range, length) || unlikeScalar(a, check);
 }
 inline bool canMapBytes() { return true; }
 inline void mapBytes(const char* in, char* out, const ByteMap& map) {

@@ -33,22 +33,33 @@ struct Seam {
 };
 
 // Where a line is read for control characters: its first 16 bytes, its last 16, and for a
-// line of 32 bytes or more the 16 from 16 on.
+// line of 32 bytes or more the 16 from 16 on; a line shorter than 16 bytes in its first 16
+// alone.
 struct Windows {
   explicit Windows(std::size_t content)
-      : last(content - kMapBlock), middle(content >= 2 * kMapBlock ? kMapBlock : last) {}
+      : last(content >= kMapBlock ? content - kMapBlock : 0),
+        middle(content >= 2 * kMapBlock ? kMapBlock : last) {}
   std::size_t last;
   std::size_t middle;
 };
 
+// How a line's bytes are tested: a line of 16 bytes or more in two or three windows, a shorter
+// one in its first block with the lanes past its end left out.
+enum class Length { short16, long16, long32 };
+
 // Converts the line at `from` into `to`, or returns false when it is not like the first.
-template <std::size_t kBlockCount, bool kCrLf, int kChecks, bool kLong>
+template <std::size_t kBlockCount, bool kCrLf, int kChecks, Length kLength>
 REELWRIGHT_SHUFFLE_TARGET inline bool convertRunLine(const char* from, char* to, std::uint32_t seam,
                                                      std::size_t seamAt, const Windows& windows,
                                                      const Blocks& blocks) {
-  if (Seam<kCrLf>::at(from + seamAt) != seam ||
-      masks::anyControlOrUnlike<kChecks, kLong>(from, from + windows.middle, from + windows.last,
-                                                blocks.checks[0], blocks.checks[1])) {
+  if (Seam<kCrLf>::at(from + seamAt) != seam) return false;
+  if constexpr (kLength == Length::short16) {
+    if (masks::anyControlOrUnlikeShort(from, blocks.checks[0], blocks.ranges[0], blocks.past)) {
+      return false;
+    }
+  } else if (masks::anyControlOrUnlike<kChecks, kLength == Length::long32>(
+                 from, from + windows.middle, from + windows.last, blocks.checks[0],
+                 blocks.checks[1], blocks.ranges)) {
     return false;
   }
   masks::mapBytes(from + blocks.in[0], to + blocks.out[0], blocks.maps[0]);
@@ -60,7 +71,7 @@ REELWRIGHT_SHUFFLE_TARGET inline bool convertRunLine(const char* from, char* to,
 }
 
 // The run loop for lines of `content` bytes before their line end.
-template <std::size_t kBlockCount, bool kCrLf, int kChecks, bool kLong>
+template <std::size_t kBlockCount, bool kCrLf, int kChecks, Length kLength>
 REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char* end,
                                                    std::size_t content, const Blocks& shape,
                                                    fm2::Fm2Writer& output) {
@@ -68,14 +79,18 @@ REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char*
   const std::size_t seamAt = content - 1;
   const Windows windows(content);
   const std::size_t lineBytes = content + Seam<kCrLf>::kEndBytes;
-  const Blocks blocks = shape;
+  Blocks blocks = shape;
+  if constexpr (kLength == Length::short16) {
+    for (std::size_t lane = 0; lane < kMapBlock; ++lane)
+      blocks.past[lane] = lane < content ? 0 : 0xFF;
+  }
   const std::size_t outBytes = blocks.outBytes;
   const std::size_t atOnce =
       std::min(kLinesAtOnce * blocks.roomPerLine, fm2::kMostRoom) / blocks.roomPerLine;
   if (atOnce == 0) return line;
   const auto convert = [&](const char* from, char* to) REELWRIGHT_SHUFFLE_TARGET {
-    return convertRunLine<kBlockCount, kCrLf, kChecks, kLong>(from, to, seam, seamAt, windows,
-                                                              blocks);
+    return convertRunLine<kBlockCount, kCrLf, kChecks, kLength>(from, to, seam, seamAt, windows,
+                                                                blocks);
   };
   for (;;) {
     const std::size_t lines = std::min(atOnce, static_cast<std::size_t>(end - line) / lineBytes);
@@ -106,31 +121,35 @@ REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char*
   }
 }
 
-template <bool kCrLf, int kChecks, bool kLong>
+template <bool kCrLf, int kChecks, Length kLength>
 const char* convertLinesOf(const char* line, const char* end, std::size_t content,
                            const Blocks& blocks, fm2::Fm2Writer& output) {
   switch (blocks.count) {
     case 1:
-      return convertLines<1, kCrLf, kChecks, kLong>(line, end, content, blocks, output);
+      return convertLines<1, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
     case 2:
-      return convertLines<2, kCrLf, kChecks, kLong>(line, end, content, blocks, output);
+      return convertLines<2, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
     default:
-      return convertLines<3, kCrLf, kChecks, kLong>(line, end, content, blocks, output);
+      return convertLines<3, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
   }
 }
 
-// A line of 32 bytes or more is read in three windows, a shorter one in two; a shape with
-// bytes fixed in place checks them in the first window, and in a long line in the second.
+// A line of 32 bytes or more is read in three windows, one of 16 or more in two, a shorter one
+// in one; a shape with bytes fixed in place checks them in the first window, and in a long line
+// in the second.
 template <bool kCrLf>
 const char* convertLinesOf(const char* line, const char* end, std::size_t content,
                            const Blocks& blocks, fm2::Fm2Writer& output) {
+  if (content < kMapBlock) {
+    return convertLinesOf<kCrLf, 1, Length::short16>(line, end, content, blocks, output);
+  }
   const bool longLine = content >= 2 * kMapBlock;
   if (!blocks.checked) {
-    return longLine ? convertLinesOf<kCrLf, 0, true>(line, end, content, blocks, output)
-                    : convertLinesOf<kCrLf, 0, false>(line, end, content, blocks, output);
+    return longLine ? convertLinesOf<kCrLf, 0, Length::long32>(line, end, content, blocks, output)
+                    : convertLinesOf<kCrLf, 0, Length::long16>(line, end, content, blocks, output);
   }
-  return longLine ? convertLinesOf<kCrLf, 2, true>(line, end, content, blocks, output)
-                  : convertLinesOf<kCrLf, 1, false>(line, end, content, blocks, output);
+  return longLine ? convertLinesOf<kCrLf, 2, Length::long32>(line, end, content, blocks, output)
+                  : convertLinesOf<kCrLf, 1, Length::long16>(line, end, content, blocks, output);
 }
 
 // The lanes from `first` on that one block can make: as many as there are, up to 16, whose
@@ -168,7 +187,6 @@ ByteMap blockMap(const std::vector<RunLane>& lanes, std::size_t first, std::size
 // Puts each fixed byte in the check of a window that reads it; false when one lies elsewhere
 // than the line's last byte, which the seam compares.
 bool placeChecks(const std::vector<FixedByte>& fixed, std::size_t content, Blocks& blocks) {
-  for (masks::ByteCheck& check : blocks.checks) check.ignored.fill(0xFF);
   const bool longLine = content >= 2 * kMapBlock;
   for (const FixedByte& byte : fixed) {
     std::size_t window = 0, at = byte.position;
@@ -198,6 +216,20 @@ std::optional<FrameRuns> FrameRuns::make(const std::vector<RunLane>& lanes,
                                          const std::vector<FixedByte>& fixed, std::size_t content) {
   FrameRuns runs;
   Blocks& blocks = runs.blocks_;
+  // Nothing checked until a fixed byte is placed: a short line's test always reads a check.
+  for (masks::ByteCheck& check : blocks.checks) check.ignored.fill(0xFF);
+  // Each window's lanes of a button, where lines of one length are run; any printable byte in
+  // every lane where they may have any length.
+  std::uint64_t buttons = 0;
+  for (const RunLane& lane : lanes) {
+    if (lane.source < 64) buttons |= std::uint64_t{1} << lane.source;
+  }
+  const Windows windows(content);
+  const std::size_t starts[] = {0, windows.middle, windows.last};
+  for (std::size_t window = 0; window < blocks.ranges.size(); ++window) {
+    blocks.ranges[window] = masks::rangeOf(
+        content == 0 ? 0 : static_cast<unsigned>((buttons >> starts[window]) & 0xFFFF));
+  }
   blocks.outBytes = lanes.size();
   for (std::size_t first = 0; first < lanes.size(); ++blocks.count) {
     if (blocks.count == kMostBlocks) return std::nullopt;

@@ -33,8 +33,10 @@ struct FixedByte {
   char byte = 0;
 };
 
-// The lengths of the lines that runs take, their line end left out.
-inline constexpr std::size_t kShortestRunLine = 16;
+// The lengths of the lines that runs take, their line end left out: a line shorter than 16
+// bytes (one gamepad's, "|..|UDLRSsBA|") is read in one block of 16 that reaches past its end,
+// which its test leaves out.
+inline constexpr std::size_t kShortestRunLine = 8;
 inline constexpr std::size_t kLongestRunLine = 48;
 
 // The first line of a run: its bytes before its line end, and whether that is CR LF.
@@ -81,6 +83,11 @@ class FrameRuns {
     // The bytes a line must hold, in the first 16 bytes of a line and in the 16 from 16 on.
     std::array<masks::ByteCheck, 2> checks{};
     bool checked = false;
+    // The bytes each window of a line takes: its first 16, the 16 from 16 on (or its last 16)
+    // and its last 16.
+    std::array<masks::ByteRange, 3> ranges{};
+    // For a line shorter than 16 bytes, FF hex in the lanes of its first block past its end.
+    alignas(masks::kMapBlock) std::array<std::uint8_t, masks::kMapBlock> past{};
   };
 
  private:

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fm2/fm2_writer.h"
@@ -45,33 +46,39 @@ std::optional<std::vector<FixedByte>> fixedBytes(const Layout& layout) {
 
 }  // namespace
 
-std::optional<bizhawk::FrameRuns> runsOf(const Layout& layout) {
+LayoutRuns::LayoutRuns(const Layout& layout) {
   const std::optional<std::vector<FixedByte>> fixed = fixedBytes(layout);
-  if (!fixed) return std::nullopt;
+  if (!fixed) return;
   // Each plugged field's buttons from its gamepad's group, "." where the LogKey names none.
   std::vector<std::array<std::size_t, kButtons>> sources(layout.plugged.size());
   for (auto& source : sources) source.fill(RunLane::kNoSource);
   for (const PadGroup& pad : layout.pads) {
     const auto field = static_cast<std::size_t>(pad.field);
-    if (pad.field >= 0 && field < sources.size() && !sourcesOf(pad, sources[field])) {
-      return std::nullopt;
-    }
+    if (pad.field >= 0 && field < sources.size() && !sourcesOf(pad, sources[field])) return;
   }
-  std::vector<RunLane> lanes;
   for (const fm2::LineByte& byte : fm2::frameLineLayout(layout.plugged)) {
     using Kind = fm2::LineByte::Kind;
     if (byte.kind == Kind::fixed) {
-      lanes.push_back(bizhawk::fixedLane(byte.text));
+      lanes_.push_back(bizhawk::fixedLane(byte.text));
     } else if (byte.kind == Kind::command) {
-      lanes.push_back(bizhawk::fixedLane('0'));  // a line that presses a command is run alone
+      lanes_.push_back(bizhawk::fixedLane('0'));  // a line that presses a command is run alone
     } else if (const std::size_t source = sources[byte.field][byte.button];
                source == RunLane::kNoSource) {
-      lanes.push_back(bizhawk::fixedLane('.'));
+      lanes_.push_back(bizhawk::fixedLane('.'));
     } else {
-      lanes.push_back(bizhawk::buttonLane(source, byte.text));
+      lanes_.push_back(bizhawk::buttonLane(source, byte.text));
     }
   }
-  return bizhawk::FrameRuns::make(lanes, *fixed, layout.length + 1);
+  fixed_ = *fixed;
+  shortest_ = layout.length + 1;
+}
+
+const bizhawk::FrameRuns* LayoutRuns::of(std::size_t content) {
+  if (shortest_ == 0 || content < shortest_ || content >= made_.size()) return nullptr;
+  if (!std::exchange(tried_[content], true)) {
+    made_[content] = bizhawk::FrameRuns::make(lanes_, fixed_, content);
+  }
+  return made_[content] ? &*made_[content] : nullptr;
 }
 
 }  // namespace reelwright::bk2

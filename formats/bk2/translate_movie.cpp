@@ -30,9 +30,8 @@ struct FrameState {
   bool seenFrame = false;
   bool warnedUnplugged = false;
   std::optional<Outcome> ended;
-  // The runs of the layout's usual shape, and the length of its lines.
-  std::optional<bizhawk::FrameRuns> runs;
-  std::size_t runLine = 0;
+  // The runs of the layout's usual shape.
+  LayoutRuns runs;
   // A LogKey line taken in pieces: how much of it has been compared, and whether it differs
   // from the movie's LogKey line so far.
   std::size_t keyCompared = 0;
@@ -133,7 +132,7 @@ bool logKeyPieceHolds(std::string_view bytes, bool ends, FrameState& state) {
 }
 
 io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, FrameState& state) {
-  bool runMayFollow = false;  // the last line was a frame line of the runs' length
+  bool runMayFollow = false;  // the last line was a frame line as long as a run's or longer
   const auto translateLine = [&](std::string_view line) {
     runMayFollow = false;
     if (line.starts_with('|')) {
@@ -142,7 +141,7 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
         state.ended = bk2::Rejection::frameLineTooShort;
         return false;
       }
-      runMayFollow = state.runs && line.size() == state.runLine;
+      runMayFollow = state.runs.shortest() != 0 && line.size() >= state.runs.shortest();
       return output.good();
     }
     return !line.starts_with(kLogKeyPrefix) || logKeyHolds(line, state);
@@ -168,7 +167,8 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
   const auto takeFrameLines = [&](const char* from, const char* end) -> const char* {
     if (!std::exchange(runMayFollow, false)) return from;
     const std::optional<bizhawk::RunLine> first = bizhawk::runLineAt(from, end);
-    const char* const left = first ? state.runs->convert(from, end, *first, output) : from;
+    const bizhawk::FrameRuns* const runs = first ? state.runs.of(first->content) : nullptr;
+    const char* const left = runs != nullptr ? runs->convert(from, end, *first, output) : from;
     return output.good() ? left : nullptr;
   };
   return io::readLines(reader, std::nullopt, translateLine, takesInPieces, handlePiece,
@@ -190,8 +190,7 @@ class Bk2Translation final : public formats::MovieTranslation {
                .seenFrame = false,
                .warnedUnplugged = false,
                .ended = std::nullopt,
-               .runs = runsOf(movie.layout),
-               .runLine = movie.layout.length + 1} {}
+               .runs = LayoutRuns(movie.layout)} {}
 
   // False when the log can't be started; why is error().
   bool ready() const { return log_.ready(); }
@@ -235,8 +234,7 @@ class Bk2Translation final : public formats::MovieTranslation {
 }  // namespace
 
 Outcome translateMovie(zip::ZipArchive& archive, const Movie& movie, io::Sink& output,
-                       const formats::WarningHandler& warn,
-                       const formats::ConversionShape& shape) {
+                       const formats::WarningHandler& warn, const formats::ConversionShape& shape) {
   try {
     Bk2Translation translation(archive, movie, warn);
     if (!translation.ready()) return outcomeOf(translation.error());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -38,31 +39,42 @@ const std::pair<const char*, SmallForm> kBarForms[] = {
 };
 
 // Every control byte and every byte of 80 hex or more is found at every place of each of the
-// three blocks, and no printable byte is taken for one.
+// three blocks, and no printable byte is taken for one; in a button's lane "|" and the bytes
+// after it are outside too, and "{" is not.
 TEST(ByteMasks, AnyControl) {
-  using Form = bool (*)(const char*, const char*, const char*);
+  using Form = bool (*)(const char*, const char*, const char*, const std::array<ByteRange, 3>&);
   const std::pair<const char*, Form> forms[] = {
     {"plain", anyControlScalar},
 #if REELWRIGHT_VECTOR
     {"vector", anyControlVector},
 #endif
   };
+  const std::array<ByteRange, 3> plain = {rangeOf(0), rangeOf(0), rangeOf(0)};
+  const unsigned buttons = 0x0FF0;  // lanes 4 to 11, as a gamepad's in "|..|UDLRSsBA|"
+  const std::array<ByteRange, 3> pads = {rangeOf(buttons), rangeOf(buttons), rangeOf(buttons)};
   for (const auto& [name, form] : forms) {
     SCOPED_TRACE(name);
-    std::string blocks[3] = {std::string(16, '.'), std::string(16, '|'), std::string(16, '~')};
-    EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
+    std::string blocks[3] = {std::string(16, '.'), std::string(16, '{'), std::string(16, ' ')};
+    const auto any = [&](const std::array<ByteRange, 3>& ranges) {
+      return form(blocks[0].data(), blocks[1].data(), blocks[2].data(), ranges);
+    };
+    EXPECT_FALSE(any(plain));
+    EXPECT_FALSE(any(pads));
     for (std::string& block : blocks) {
       for (std::size_t at = 0; at < 16; ++at) {
+        const bool button = ((buttons >> at) & 1U) != 0;
+        const char kept = block[at];
         for (const char unlike : {'\0', '\t', '\n', '\r', '\x1A', '\x1F', '\x80', '\xE9', '\xFF'}) {
-          const char kept = std::exchange(block[at], unlike);
-          EXPECT_TRUE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()))
-              << int{unlike} << " at " << at;
-          block[at] = ' ';
-          EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
-          block[at] = '\x7F';
-          EXPECT_FALSE(form(blocks[0].data(), blocks[1].data(), blocks[2].data()));
-          block[at] = kept;
+          block[at] = unlike;
+          EXPECT_TRUE(any(plain)) << int{unlike} << " at " << at;
+          EXPECT_TRUE(any(pads)) << int{unlike} << " at " << at;
         }
+        for (const char printable : {' ', 'A', '{', '|', '~', '\x7F'}) {
+          block[at] = printable;
+          EXPECT_FALSE(any(plain)) << int{printable} << " at " << at;
+          EXPECT_EQ(any(pads), button && printable > '{') << int{printable} << " at " << at;
+        }
+        block[at] = kept;
       }
     }
   }

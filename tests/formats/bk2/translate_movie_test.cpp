@@ -135,9 +135,10 @@ TEST(TranslateBk2, EveryLineEnd) {
 
 // A frame line as BizHawk reads it, each control the next byte that is not "|": the FM2 line,
 // worked out from that rule alone, gamepad p of the LogKey in FM2 field `fieldOf[p]`, the
-// console's first control Power (NesHawk) or Reset (the QuickNES cores).
+// console's first control Power (NesHawk) or Reset (the QuickNES cores); of `fm2Fields` FM2
+// fields, those no gamepad is in empty.
 std::string walked(std::string_view line, const std::vector<std::size_t>& fieldOf,
-                   bool resetFirst) {
+                   std::size_t fm2Fields, bool resetFirst) {
   static constexpr std::size_t kToFm2[8] = {3, 2, 1, 0, 4, 5, 6, 7};  // Up Down Left Right...
   std::string controls;
   for (const char c : line) {
@@ -146,7 +147,8 @@ std::string walked(std::string_view line, const std::vector<std::size_t>& fieldO
   const bool first = controls[0] != '.', second = controls[1] != '.';
   const int command =
       resetFirst ? (first ? 1 : 0) + (second ? 2 : 0) : (first ? 2 : 0) + (second ? 1 : 0);
-  std::vector<std::string> fields(fieldOf.size(), "........");
+  std::vector<std::string> fields(fm2Fields);
+  for (const std::size_t field : fieldOf) fields[field] = "........";
   for (std::size_t pad = 0; pad < fieldOf.size(); ++pad) {
     for (std::size_t i = 0; i < 8; ++i) {
       if (controls[2 + 8 * pad + i] != '.') fields[fieldOf[pad]][kToFm2[i]] = "RLDUTSBA"[kToFm2[i]];
@@ -160,19 +162,24 @@ std::string walked(std::string_view line, const std::vector<std::size_t>& fieldO
 // Frame lines of one shape are converted many at a time; each line that is not like the others
 // (a command pressed, a "|" in another place, a control character, another length) is converted
 // alone, and the lines after it in runs again. Every line gives what BizHawk's rule gives: for
-// two gamepads, and for a Four Score (from the LogKey, no settings): quickerNES's puts P1 to P4
-// in FM2's fields in order, and its lines run in three blocks, checked in three windows;
-// NesHawk's puts P1, P3, P2 and P4 there, which no three blocks make, so its lines are each
-// converted alone.
+// one gamepad (a line shorter than a block of 16 bytes), for lines that carry a field more than
+// their LogKey names (read only as far as the LogKey's controls), for two gamepads, and for a
+// Four Score (from the LogKey, no settings): quickerNES's puts P1 to P4 in FM2's fields in
+// order, and its lines run in three blocks, checked in three windows; NesHawk's puts P1, P3, P2
+// and P4 there, which no three blocks make, so its lines are each converted alone.
 TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
   const struct {
     std::string core;
     std::size_t pads;
     std::vector<std::size_t> fieldOf;
-  } shapes[] = {{"NesHawk", 2, {0, 1}},
-                {"quickerNES", 2, {0, 1}},
-                {"quickerNES", 4, {0, 1, 2, 3}},
-                {"NesHawk", 4, {0, 2, 1, 3}}};
+    std::size_t fm2Fields;
+    std::size_t unnamed = 0;  // fields of each line after the LogKey's
+  } shapes[] = {{"NesHawk", 1, {0}, 2},
+                {"NesHawk", 1, {0}, 2, 1},
+                {"NesHawk", 2, {0, 1}, 2},
+                {"quickerNES", 2, {0, 1}, 2},
+                {"quickerNES", 4, {0, 1, 2, 3}, 4},
+                {"NesHawk", 4, {0, 2, 1, 3}, 4}};
   for (const auto& shape : shapes) {
     const bool resetFirst = shape.core == "quickerNES";
     std::string key = resetFirst ? "LogKey:#Reset|Power|" : "LogKey:#Power|Reset|";
@@ -184,6 +191,7 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
       }
       released += "........|";
     }
+    for (std::size_t field = 0; field < shape.unnamed; ++field) released += "........|";
     std::vector<std::string> odd = {"|P" + released.substr(2), "|.r" + released.substr(3),
                                     released + "x", released.substr(0, released.size() - 1)};
     for (std::size_t separator = 12; separator < released.size() - 1; separator += 9) {
@@ -193,7 +201,8 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
     }
     odd.push_back(released.substr(0, released.size() - 3) + "\t.|");
     for (const char* end : {"\r\n", "\n"}) {
-      SCOPED_TRACE(shape.core + ", " + std::to_string(shape.pads) + " gamepads");
+      SCOPED_TRACE(shape.core + ", " + std::to_string(shape.pads) + " gamepads, " +
+                   std::to_string(shape.unnamed) + " fields more");
       std::string log = "[Input]\r\n" + key + "\r\n";
       std::string frames;
       std::uint32_t random = 7;
@@ -205,7 +214,7 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
         }
         if (i % 97 == 50) line = odd[i / 97 % odd.size()];
         log += line + end;
-        frames += walked(line, shape.fieldOf, resetFirst);
+        frames += walked(line, shape.fieldOf, shape.fm2Fields, resetFirst);
       }
       for (const io::BlockShape& form : testing::kForms) {
         SCOPED_TRACE(std::to_string(form.readBytes) + "-byte reads");
@@ -215,6 +224,17 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
       }
     }
   }
+}
+
+// A button that is a "|" in a line of a run's length is a separator to BizHawk: the line is
+// read as one control short, as it is alone, and not as a press.
+TEST(TranslateBk2, AButtonThatIsABarEndsTheRun) {
+  const std::string key = kLogKey + "#P2 Up|P2 Down|P2 Left|P2 Right|P2 Start|P2 Select|P2 B|P2 A|";
+  const std::string log = "[Input]\r\n" + key + "\r\n|..|U......A|........|\r\n" +
+                          "|..|U......A|........|\r\n|..|.......||........|\r\n";
+  const Translated translated = translateBk2(log, testing::kForms[0]);
+  EXPECT_EQ(translated.outcome, Outcome(bk2::Rejection::frameLineTooShort));
+  EXPECT_EQ(translated.frames, "|0|...U...A|........||\r\n|0|...U...A|........||\r\n");
 }
 
 // The log's start is read in pieces of 1 KiB to find the LogKey and the first frame line: lines

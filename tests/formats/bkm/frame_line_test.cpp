@@ -140,7 +140,14 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
       {"another last byte", times(2, crLf) + "|.|U.L.s.B.|.D.R.S.AX\r\n" + crLf, 2, 2},
       {"LF lines after CR LF lines", times(2, crLf) + times(2, standard + "\n"), 2, 2},
       {"a last line that the end cuts", times(2, crLf) + "|.|........|.", 2, 2},
-      {"lines of 15 bytes", times(3, "|.|........|...\r\n") + "|", 2, 0},
+      // A line shorter than 16 bytes is read in a block of 16 that takes in its line end and
+      // the next line's first bytes: only its own bytes are tested.
+      {"lines of 7 bytes", times(3, "|.|....\r\n") + "|", 2, 0},
+      {"lines of 8 bytes", times(3, "|.|.....\n") + "|", 2, 3},
+      {"one gamepad's lines", times(4, "|.|U.L.s.B.|\r\n") + "|", 1, 4},
+      {"one gamepad's lines, LF", times(4, "|.|U.L.s.B.|\n") + "|", 1, 4},
+      {"a tab in one gamepad's line", times(2, "|.|U.L.s.B.|\r\n") + "|.|U.L\ts.B.|\r\n|", 1, 2},
+      {"lines of 15 bytes", times(3, "|.|........|...\r\n") + "|", 2, 3},
       {"lines of 16 bytes", times(3, "|.|........|....\r\n") + "|", 2, 3},
       {"lines of 48 bytes", times(3, fourScore + "UDLRsSBA|\r\n") + "|", 4, 3},
       {"lines of 49 bytes", times(3, fourScore + "UDLRsSBA||\r\n") + "|", 4, 0},
