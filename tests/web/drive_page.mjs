@@ -15,10 +15,26 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 
 const manifest = JSON.parse(readFileSync(process.argv[2], "utf8"));
+// Chromium's shared memory goes to /tmp, not /dev/shm, which a container may keep small.
 const browser = await chromium.launch({
   executablePath: manifest.chromium,
-  args: ["--no-sandbox", "--disable-gpu"],
+  args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
 });
+// The longest a batch's conversion or a check may take: a page that never ends one fails the
+// test with what it shows, where waiting longer would only stop the machine's run unexplained.
+const kLongest = 20 * 60 * 1000;
+// `promise`, or the test failed with `why` when it has not settled within a minute.
+function withinAMinute(page, promise, why) {
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(resolve, 60000); })
+    .then(() => failWith(page, why));
+  return Promise.race([promise.finally(() => clearTimeout(timer)), late]);
+}
+async function failWith(page, why) {
+  const status = await page.locator("#status").textContent().catch(() => "(no page)");
+  console.error(`drive_page: ${why}; the page's status: ${status}`);
+  process.exit(1);
+}
 const cdp = await browser.newBrowserCDPSession();
 
 // The JavaScript heap of the page's worker, asked of the browser.
@@ -40,7 +56,8 @@ async function workerHeap() {
   await cdp.send("Target.sendMessageToTarget", {
     sessionId, message: JSON.stringify({ id: 1, method: "Runtime.getHeapUsage" }),
   });
-  const usage = await reply;
+  const usage = await Promise.race([
+    reply, new Promise((resolve) => setTimeout(() => resolve({ totalSize: 0 }), 30000))]);
   await cdp.send("Target.detachFromTarget", { sessionId });
   // The heap, and the memory behind its ArrayBuffers (the FM2 part being gathered among them;
   // the module's WebAssembly memory is not counted there).
@@ -67,6 +84,8 @@ for (const batch of manifest.batches) {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
+  page.on("crash", () => failWith(page, `the page crashed in batch ${batch.id}`));
+  console.error(`drive_page: batch ${batch.id}, ${batch.files.length} files`);
   await page.goto(manifest.url);
   // The page's worker, for the batches that reach into it.
   const pageWorker = async () => {
@@ -110,7 +129,8 @@ for (const batch of manifest.batches) {
     await page.setInputFiles("#pick", batch.after);
   }
   await page.waitForFunction(() => document.getElementById("status").textContent === "Done.",
-                             null, { timeout: 0, polling: 100 });
+                             null, { timeout: kLongest, polling: 100 })
+    .catch(() => failWith(page, `batch ${batch.id} was not done in ${kLongest / 60000} minutes`));
   const folder = path.join(manifest.out, batch.id);
   mkdirSync(folder, { recursive: true });
   const items = [];
@@ -157,14 +177,16 @@ for (const batch of manifest.batches) {
   });
   let cachedBeforeCheck = [], cachedAfterCheck = [];
   if (batch.check) {
-    await page.evaluate(() => navigator.serviceWorker.ready);
+    await withinAMinute(page, page.evaluate(() => navigator.serviceWorker.ready),
+                        "the service worker never became ready");
     cachedBeforeCheck = await cached();
     const articles = await page.locator("#results article").all();
     for (let i = 0; i < articles.length; ++i) {
       const button = articles[i].locator("button.check-button");
       if (!(await button.count())) continue;
       await button.click();
-      await articles[i].locator("section.check pre.check-report").waitFor({ timeout: 0 });
+      await articles[i].locator("section.check pre.check-report").waitFor({ timeout: kLongest })
+        .catch(() => failWith(page, `the check of movie ${i + 1} of batch ${batch.id} did not end`));
       items[i].check = await articles[i].evaluate(async (article) => {
         const shown = article.querySelector("section.check");
         const pictures = [];
@@ -227,7 +249,8 @@ for (const batch of manifest.batches) {
   let offline = null;
   if (batch.offline) {
     // Once visited, the page opens and converts with no network.
-    await page.evaluate(() => navigator.serviceWorker.ready);
+    await withinAMinute(page, page.evaluate(() => navigator.serviceWorker.ready),
+                        "the service worker never became ready");
     await context.setOffline(true);
     await page.reload();
     await page.setInputFiles("#pick", batch.files.slice(0, 1));
