@@ -12,8 +12,13 @@
 // With --overlapped a second thread writes each block behind while the first inflates the next:
 // the yardstick of what the converter's own second thread costs and saves.
 //
-// Usage: reelwright_inflate_floor_isal [--block BYTES] [--crc-apart] [--overlapped] MOVIE.bk2
-// OUTPUT
+// With --convert it is the converting floor: the movie's small entries read and inflated too,
+// an FM2 header written, and each inflated block's frame lines converted by a vector shuffle
+// for the one layout of the log (bench/convert_floor.h) and written as FM2, in place of the
+// inflated bytes.
+//
+// Usage: reelwright_inflate_floor_isal [--block BYTES] [--crc-apart] [--overlapped | --convert]
+//                                     [--zlib-below BYTES] MOVIE.bk2 OUTPUT
 //                                     [MOVIE.bk2 OUTPUT ...]   (or _zlib)
 // Several movies in one process, as the converter takes several dropped at once; the options are
 // the variations tried (bench/README.md).
@@ -37,10 +42,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "convert_floor.h"
 #include "floor_ring.h"
 #include "io/random_access.h"
 #include "zip/zip_archive.h"
@@ -53,6 +60,10 @@ struct Options {
   bool overlapped = false;  // --overlapped: a second thread writes each block behind
   bool crcApart =
       false;  // --crc-apart: ISA-L's CRC-32 computed after each block, not as it inflates
+  bool convert = false;  // --convert: frame lines converted and written as FM2
+  // --zlib-below BYTES: ISA-L's program inflates a log under that size with zlib, as the
+  // converter chooses its engine
+  std::uint64_t zlibBelow = 0;
 };
 Options options;
 
@@ -90,8 +101,14 @@ class Output {
   ~Output() { finish(); }
   unsigned char* block() { return reinterpret_cast<unsigned char*>(ring_.block(next_)); }
   std::size_t blockBytes() const { return block_; }
+  // Converts each block's frame lines into FM2 in place of writing them.
+  void convertInto(reelwright::bench::ConvertFloor* floor) { convert_ = floor; }
   // Hands the block over with `size` bytes of it inflated; false once a write has failed.
   bool emit(std::size_t size) {
+    if (convert_ != nullptr) {
+      convert_->take(reinterpret_cast<const char*>(block()), size);
+      return true;
+    }
     if (!options.overlapped) return writeAll(descriptor_, block(), size);
     ring_.size(next_) = size;
     ring_.filled();
@@ -125,12 +142,12 @@ class Output {
   int descriptor_;
   std::size_t block_;
   reelwright::bench::Ring ring_;
+  reelwright::bench::ConvertFloor* convert_ = nullptr;
   std::size_t next_ = 0;
   std::atomic<bool> failed_{false};
   std::thread writer_;  // last: it starts once the rest is made
 };
 
-#ifndef REELWRIGHT_FLOOR_ISAL
 // zlib's inflate, then the CRC-32 over each block as the converter's zlib engine computes it
 // (folded with PCLMULQDQ where the processor has it: 2.5 times zlib's own crc32).
 bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std::uint32_t& crc) {
@@ -153,7 +170,8 @@ bool inflateWithZlib(std::vector<unsigned char>& compressed, Output& output, std
   crc = sum;
   return status == Z_STREAM_END;
 }
-#else
+
+#ifdef REELWRIGHT_FLOOR_ISAL
 // ISA-L's inflate, the CRC-32 computed as it writes each block.
 bool inflateWithIsal(std::vector<unsigned char>& compressed, Output& output, std::uint32_t& crc) {
   // One state for every movie of the process, set up again for each.
@@ -185,6 +203,61 @@ std::size_t fastestBlock(std::uint64_t size) {
   return size < (std::uint64_t{4} << 20) ? std::size_t{64} << 10 : std::size_t{512} << 10;
 }
 
+// The text of the small entry `name` (stored or deflated), inflated with zlib at once; empty
+// when the archive has none.
+std::string smallEntry(int input, reelwright::zip::ZipArchive& archive, const char* name) {
+  const reelwright::zip::ZipEntry* entry = archive.find(name);
+  std::uint64_t offset = 0;
+  if (entry == nullptr || archive.dataOffset(*entry, offset) != reelwright::zip::ZipError::none) {
+    return {};
+  }
+  std::string packed(static_cast<std::size_t>(entry->compressedSize), '\0');
+  if (pread(input, packed.data(), packed.size(), static_cast<off_t>(offset)) !=
+      static_cast<ssize_t>(packed.size())) {
+    return {};
+  }
+  if (entry->method == 0) return packed;
+  std::string text(static_cast<std::size_t>(entry->size), '\0');
+  z_stream inflating{};
+  if (inflateInit2(&inflating, -MAX_WBITS) != Z_OK) return {};
+  inflating.next_in = reinterpret_cast<unsigned char*>(packed.data());
+  inflating.avail_in = static_cast<uInt>(packed.size());
+  inflating.next_out = reinterpret_cast<unsigned char*>(text.data());
+  inflating.avail_out = static_cast<uInt>(text.size());
+  const int status = inflate(&inflating, Z_FINISH);
+  inflateEnd(&inflating);
+  const std::string_view made(text.data(), text.size());
+  if (status != Z_STREAM_END || reelwright::zip::crc32(0, made) != entry->crc) return {};
+  return text;
+}
+
+// The value of the header line `key`, or an empty one.
+std::string headerValue(const std::string& header, const std::string& key) {
+  const std::size_t at = header.find(key + " ");
+  if (at == std::string::npos || (at != 0 && header[at - 1] != '\n')) return {};
+  const std::size_t end = header.find_first_of("\r\n", at);
+  return header.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+// The FM2 header of a movie of `header` whose sync settings are `settings`.
+std::string fm2Header(const std::string& header, const std::string& settings) {
+  const bool fourScore = settings.find("FourScore") != std::string::npos;
+  const bool rightPort = !fourScore &&
+                         settings.find("\"NesRightPort\":\"Unplugged") == std::string::npos &&
+                         settings.find("\"RightPortConnected\":false") == std::string::npos &&
+                         settings.find("\"Port2\":0") == std::string::npos;
+  std::string fm2 = "version 3\r\nemuVersion 22020\r\nrerecordCount ";
+  fm2.append(headerValue(header, "rerecordCount")).append("\r\npalFlag 0\r\nromFilename ");
+  fm2.append(headerValue(header, "GameName"));
+  fm2.append("\r\nguid 00000000-0000-0000-0000-000000000000\r\nfourscore ");
+  fm2.append(fourScore ? "1" : "0").append("\r\nport0 1\r\nport1 ");
+  fm2.append(fourScore || rightPort ? "1" : "0").append("\r\nport2 0\r\n");
+  if (const std::string author = headerValue(header, "Author"); !author.empty()) {
+    fm2.append("comment author ").append(author).append("\r\n");
+  }
+  return fm2;
+}
+
 // Inflates the log of the movie at `moviePath` into `outputPath`; false on any failure.
 bool inflateLog(const char* moviePath, const char* outputPath) {
   const int input = open(moviePath, O_RDONLY);
@@ -208,11 +281,24 @@ bool inflateLog(const char* moviePath, const char* outputPath) {
   }
   std::uint32_t crc = 0;
   Output blocks(output, options.block != 0 ? options.block : fastestBlock(log->size));
+  std::unique_ptr<reelwright::bench::ConvertFloor> floor;
+  if (options.convert) {
+    const std::string header = smallEntry(input, archive, "Header.txt");
+    const std::string settings = smallEntry(input, archive, "SyncSettings.json");
+    for (const char* small : {"Comments.txt", "Subtitles.txt"}) smallEntry(input, archive, small);
+    floor = std::make_unique<reelwright::bench::ConvertFloor>(
+        output, headerValue(header, "Core") != "quickerNES");
+    floor->header(fm2Header(header, settings));
+    blocks.convertInto(floor.get());
+  }
 #ifdef REELWRIGHT_FLOOR_ISAL
-  const bool inflated = inflateWithIsal(compressed, blocks, crc) && blocks.finish();
+  const bool inflatedLog = log->size >= options.zlibBelow
+                               ? inflateWithIsal(compressed, blocks, crc)
+                               : inflateWithZlib(compressed, blocks, crc);
 #else
-  const bool inflated = inflateWithZlib(compressed, blocks, crc) && blocks.finish();
+  const bool inflatedLog = inflateWithZlib(compressed, blocks, crc);
 #endif
+  const bool inflated = inflatedLog && blocks.finish() && (floor == nullptr || floor->finish());
   close(input);
   return inflated && crc == log->crc && close(output) == 0;
 }
@@ -226,18 +312,22 @@ int main(int argc, char** argv) {
       options.crcApart = true;
     } else if (std::strcmp(argv[first], "--overlapped") == 0) {
       options.overlapped = true;
+    } else if (std::strcmp(argv[first], "--convert") == 0) {
+      options.convert = true;
+    } else if (std::strcmp(argv[first], "--zlib-below") == 0 && first + 1 < argc) {
+      options.zlibBelow = std::strtoull(argv[++first], nullptr, 10);
     } else if (std::strcmp(argv[first], "--block") == 0 && first + 1 < argc) {
       options.block = std::strtoul(argv[++first], nullptr, 10);
     } else {
       break;
     }
   }
-  if (argc - first < 2 || (argc - first) % 2 != 0 || options.block % 4096 != 0) {
-    std::fprintf(
-        stderr,
-        "usage: %s [--block BYTES] [--crc-apart] [--overlapped] MOVIE.bk2 OUTPUT [MOVIE.bk2 "
-        "OUTPUT ...]\n",
-        argv[0]);
+  if (argc - first < 2 || (argc - first) % 2 != 0 || options.block % 4096 != 0 ||
+      (options.convert && options.overlapped)) {
+    std::fprintf(stderr,
+                 "usage: %s [--block BYTES] [--crc-apart] [--overlapped | --convert] [--zlib-below "
+                 "BYTES] MOVIE.bk2 OUTPUT [MOVIE.bk2 OUTPUT ...]\n",
+                 argv[0]);
     return 2;
   }
 #if defined(__GLIBC__)
