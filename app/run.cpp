@@ -1,11 +1,18 @@
 #include "app/run.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/console.h"
@@ -19,6 +26,7 @@
 #include "front/output_check.h"
 #include "front/rom_choice.h"
 #include "io/file_system.h"
+#include "io/processors.h"
 
 namespace reelwright::app {
 namespace {
@@ -98,8 +106,96 @@ bool convertAsAsked(Run& run, int argumentCount, const char* const* arguments,
       }));
 }
 
-// Converts every argument as a movie, each into its own output by the one-path rule, one after
-// the other whatever became of the one before. True when every movie was written.
+// Converts the movie `single[1]` of movies dropped together into its own output by the one-path
+// rule, and prints what became of it, ending its line; true when it was written.
+bool convertDropped(Run& run, const char* const (&single)[2], std::vector<Rom>& roms) {
+  const Converted converted = front::converting([&](Converted& outcome) {
+    const std::string inputPath = obtainInputPath(run.console, 2, single);
+    convertGuarded(run, inputPath, obtainOutputPath(run.console, 2, single), roms, outcome);
+  });
+  const bool written = printed(run, converted);
+  // A message without a line end of its own ends its line before the next movie's.
+  if (!front::endsItsLine(converted)) io::writeText(run.console, "\n");
+  return written;
+}
+
+// What a worker made of one movie: the console text it would have printed, and whether it was
+// written; or that memory ran out before its text was whole.
+struct Dropped {
+  std::string text;
+  bool written = false;
+  bool memoryShort = false;
+  bool done = false;
+};
+
+// Converts the movies `arguments[1..]` on `workers` threads, each taking the next movie not
+// taken, with its own console text and its own copy of the ROMs (whose digests are read when a
+// movie first names them); prints each movie's text when its turn comes, in the order given.
+// Returns how many were written, or nothing when not one worker could be started.
+std::optional<int> convertTogether(Run& run, int argumentCount, const char* const* arguments,
+                                   const std::vector<Rom>& roms, unsigned workers) {
+  const auto movies = static_cast<std::size_t>(argumentCount - 1);
+  std::vector<Dropped> dropped(movies);
+  std::mutex lock;
+  std::condition_variable doneOne;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    std::optional<std::vector<Rom>> ownRoms;
+    for (std::size_t movie; (movie = next++) < movies;) {
+      Dropped made;
+      try {
+        if (!ownRoms) ownRoms.emplace(roms);
+        Console console(stdout, run.console.keyboard());
+        console.hold(made.text);
+        Run own{.console = console, .files = run.files, .inflate = run.inflate, .workers = 1};
+        const char* const single[] = {arguments[0], arguments[movie + 1]};
+        made.written = convertDropped(own, single, *ownRoms);
+      } catch (const std::bad_alloc&) {
+        made = Dropped();
+        made.memoryShort = true;
+      }
+      made.done = true;
+      {
+        const std::lock_guard<std::mutex> held(lock);
+        dropped[movie] = std::move(made);
+      }
+      doneOne.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned worker = 0; worker < workers; ++worker) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // as many as the system would start
+    }
+  }
+  if (threads.empty()) return std::nullopt;
+  int written = 0;
+  for (std::size_t movie = 0; movie < movies; ++movie) {
+    Dropped shown;
+    {
+      std::unique_lock<std::mutex> held(lock);
+      doneOne.wait(held, [&] { return dropped[movie].done; });
+      shown = std::move(dropped[movie]);
+    }
+    if (shown.memoryShort) {
+      const Converted memoryShort = memoryShortBeforeAnyFile();
+      printed(run, memoryShort);
+      if (!front::endsItsLine(memoryShort)) io::writeText(run.console, "\n");
+      continue;
+    }
+    io::writeText(run.console, shown.text);
+    written += shown.written ? 1 : 0;
+  }
+  for (std::thread& thread : threads) thread.join();
+  return written;
+}
+
+// Converts every argument as a movie, each into its own output by the one-path rule, whatever
+// became of the one before: on as many workers as the run has (no more than the movies) when no
+// two of the movies and their outputs are one file, else one after the other. True when every
+// movie was written.
 bool convertEveryMovie(Run& run, int argumentCount, const char* const* arguments,
                        const std::vector<std::string>& romPaths) {
   printBanner(run.console);
@@ -111,16 +207,29 @@ bool convertEveryMovie(Run& run, int argumentCount, const char* const* arguments
     front::printSummary(run.console, 0, argumentCount - 1);
     return false;
   }
+  const auto movies = static_cast<unsigned>(argumentCount - 1);
+  std::optional<int> together;
+  if (std::min(run.workers, movies) > 1) {
+    std::vector<std::string> paths;
+    for (int movie = 1; movie < argumentCount; ++movie) {
+      const char* const single[] = {arguments[0], arguments[movie]};
+      paths.emplace_back(arguments[movie]);
+      paths.push_back(outputPathInArguments(2, single));
+    }
+    if (!run.files.shareAFile(paths)) {
+      run.console.flush();
+      together =
+          convertTogether(run, argumentCount, arguments, roms, std::min(run.workers, movies));
+    }
+  }
   int written = 0;
-  for (int movie = 1; movie < argumentCount; ++movie) {
-    const char* const single[] = {arguments[0], arguments[movie]};
-    const Converted converted = front::converting([&](Converted& outcome) {
-      const std::string inputPath = obtainInputPath(run.console, 2, single);
-      convertGuarded(run, inputPath, obtainOutputPath(run.console, 2, single), roms, outcome);
-    });
-    written += printed(run, converted);
-    // A message without a line end of its own ends its line before the next movie's.
-    if (!front::endsItsLine(converted)) io::writeText(run.console, "\n");
+  if (together) {
+    written = *together;
+  } else {
+    for (int movie = 1; movie < argumentCount; ++movie) {
+      const char* const single[] = {arguments[0], arguments[movie]};
+      written += convertDropped(run, single, roms) ? 1 : 0;
+    }
   }
   front::printSummary(run.console, written, argumentCount - 1);
   return written == argumentCount - 1;
@@ -143,6 +252,18 @@ bool convertAsArgumentsSay(Run& run, int allArguments, const char* const* givenA
   if (onStandardOutput) consoleToStandardError(run.console);
   return everyMovie ? convertEveryMovie(run, argumentCount, arguments, taken.roms)
                     : convertAsAsked(run, argumentCount, arguments, taken.roms);
+}
+
+// The workers REELWRIGHT_WORKERS asks for (1 to 64), or the processors the process may use.
+unsigned workersNamed(const char* asked) {
+  if (asked != nullptr) {
+    char* end = nullptr;
+    const unsigned long count = std::strtoul(asked, &end, 10);
+    if (end != asked && *end == '\0' && count >= 1 && count <= 64) {
+      return static_cast<unsigned>(count);
+    }
+  }
+  return io::usableProcessors();
 }
 
 }  // namespace
@@ -188,7 +309,8 @@ int runProgram(int argc, char** argv) {
   const char* const inflate = std::getenv("REELWRIGHT_INFLATE");
   Run run{.console = console,
           .files = io::systemFileSystem(),
-          .inflate = zip::inflateChoiceNamed(inflate == nullptr ? "" : inflate)};
+          .inflate = zip::inflateChoiceNamed(inflate == nullptr ? "" : inflate),
+          .workers = workersNamed(std::getenv("REELWRIGHT_WORKERS"))};
   return runCommandLine(run, argc, argv);
 }
 

@@ -8,11 +8,14 @@
 namespace reelwright::app {
 
 // What one run works with: its console, the file system its paths name, and what its
-// environment chooses (REELWRIGHT_INFLATE: the inflate engine of every stream).
+// environment chooses (REELWRIGHT_INFLATE: the inflate engine of every stream), and how many
+// movies dropped together may be converted at once (the processors it may use, or
+// REELWRIGHT_WORKERS).
 struct Run {
   Console& console;
   io::FileSystem& files;
   zip::InflateChoice inflate = zip::InflateChoice::bySize;
+  unsigned workers = 1;
 };
 
 // With "--help" or "--version" as the only argument, prints that text and returns 0. Otherwise

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/byte_stream.h"
 #include "io/input_file.h"
@@ -39,6 +40,19 @@ class FileSystem {
   virtual std::optional<std::uint64_t> sizeOf(const std::string& path) const = 0;
   // Whether both paths exist and name one file: by another spelling, a symbolic or a hard link.
   virtual bool sameFile(const std::string& a, const std::string& b) const = 0;
+  // Whether two of `paths` name one file, or would once it is made: written alike, or the same
+  // file by sameFile; or whether one names something not a regular file, a folder or nothing
+  // (a pipe, a terminal, a device), which is read or written in its order. Here pair by pair,
+  // for a few paths; the system's answers for thousands.
+  virtual bool shareAFile(const std::vector<std::string>& paths) const {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (kindOf(paths[i]) == Kind::other) return true;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (paths[i] == paths[j] || sameFile(paths[i], paths[j])) return true;
+      }
+    }
+    return false;
+  }
   // Opens `path` to read. May throw std::bad_alloc.
   virtual Opened openToRead(const std::string& path) = 0;
   // Creates `path`, or empties it, to write; null when it can't be. May throw std::bad_alloc.

@@ -1,6 +1,9 @@
 #include "io/system_file.h"
 
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace reelwright::io {
 namespace {
@@ -26,6 +29,36 @@ class SystemFileSystem final : public FileSystem {
   bool sameFile(const std::string& a, const std::string& b) const override {
     std::error_code error;
     return std::filesystem::equivalent(system::pathOf(a), system::pathOf(b), error) && !error;
+  }
+  // Written alike once made absolute and normal (letter case folded where the system's names
+  // ignore it); and for the regular files that exist, sameFile between those of one size.
+  bool shareAFile(const std::vector<std::string>& paths) const override {
+    std::unordered_set<std::string> spelled;
+    std::unordered_map<std::uint64_t, std::vector<const std::string*>> bySize;
+    for (const std::string& path : paths) {
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(system::pathOf(path), error);
+      if (error || !spelled.insert(system::spelling(absolute.lexically_normal())).second) {
+        return true;
+      }
+      const Kind kind = kindOf(path);
+      if (kind == Kind::other) return true;
+      if (kind != Kind::regular) continue;
+      const std::optional<std::uint64_t> size = sizeOf(path);
+      if (!size) return true;
+      bySize[*size].push_back(&path);
+    }
+    // A few hundred files of one size are compared pair by pair; more are taken as sharing.
+    constexpr std::size_t kMostPairs = 100000;
+    std::size_t pairs = 0;
+    for (const auto& [size, same] : bySize) {
+      for (std::size_t i = 0; i < same.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (++pairs > kMostPairs || sameFile(*same[i], *same[j])) return true;
+        }
+      }
+    }
+    return false;
   }
   Opened openToRead(const std::string& path) override {
     auto file = std::make_unique<SystemInputFile>(system::pathOf(path));

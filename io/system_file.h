@@ -21,6 +21,10 @@ namespace system {
 // the wide characters the system takes; elsewhere the bytes as they are.
 std::filesystem::path pathOf(const std::string& path);
 
+// How the system spells `path` when it compares names: its letter case folded where names
+// ignore it (Windows, ASCII letters), else its bytes.
+std::string spelling(const std::filesystem::path& path);
+
 // A file the system opened; kNoFile when none.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;

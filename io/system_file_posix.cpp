@@ -21,6 +21,8 @@ constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
 std::filesystem::path pathOf(const std::string& path) { return std::filesystem::path(path); }
 
+std::string spelling(const std::filesystem::path& path) { return path.string(); }
+
 FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory) {
   int descriptor = -1;
   do {

@@ -43,6 +43,15 @@ std::filesystem::path pathOf(const std::string& path) {
   return std::filesystem::path(wide);
 }
 
+std::string spelling(const std::filesystem::path& path) {
+  std::wstring wide = path.wstring();
+  for (wchar_t& c : wide) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  // Back to bytes as UTF-16 code units: only compared, never shown.
+  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
 FileHandle openToRead(const std::filesystem::path& path, bool& outOfMemory) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

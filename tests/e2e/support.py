@@ -157,18 +157,18 @@ class Folder(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_rows(self, rows):
+    def run_rows(self, rows, environment=None):
         """Each row (name, files, arguments, console, outputs, status) in a folder of its own:
-        the files put there, the tool run with the arguments, its console after the banner and
-        its status checked, each output as given (None: not there), and every file put there
-        that is not an output left as it was."""
+        the files put there, the tool run with the arguments (in `environment`, or this one),
+        its console after the banner and its status checked, each output as given (None: not
+        there), and every file put there that is not an output left as it was."""
         for name, files, arguments, console, outputs, status in rows:
             with self.subTest(name):
                 folder = tempfile.mkdtemp(dir=self.folder)
                 for file, data in files.items():
                     with open(os.path.join(folder, file), "wb") as f:
                         f.write(data)
-                run = run_tool(folder, arguments)
+                run = run_tool(folder, arguments, env=environment)
                 self.assert_run(run, BANNER + console, status)
                 for file, data in list(outputs.items()) + list(files.items()):
                     path = os.path.join(folder, file)

@@ -66,7 +66,45 @@ class ManyMovies(support.Folder):
              "Input file: a.bkm\nOutput file: new.bkm\n" + SUCCESS,
              {"new.bkm": fixture("typical.fm2")}, 0),
         ]
-        self.run_rows(rows)
+        # The same text and files whatever the number of movies converted at once.
+        for workers in range(1, 9):
+            with self.subTest(workers=workers):
+                self.run_rows(rows, dict(os.environ, REELWRIGHT_WORKERS=str(workers)))
+
+    def test_movies_dropped_together_on_workers(self):
+        # Movies of every outcome dropped together, a long one first so that the others are
+        # done before it: on 2 to 8 workers the console text, the order of its lines, the
+        # summary, the exit status and every file are those of one worker.
+        long_bkm, _ = movie_of_frames(300_000)
+        kinds = [("long.bkm", long_bkm), ("typical.bkm", fixture("typical.bkm")),
+                 ("four.bkm", fixture("fourscore.bkm")), ("snes.bkm", fixture("snes.bkm")),
+                 ("save.bkm", fixture("savestate.bkm")),
+                 ("pads.bk2", fixture(os.path.join("bk2", "two-pads.bk2"))),
+                 ("broken.bk2", fixture(os.path.join("bk2", "two-pads.bk2"))[:300]),
+                 ("empty.bkm", fixture("empty.bkm"))]
+        names = []
+        for number in range(4):
+            for name, data in kinds:
+                names.append("%d-%s" % (number, name))
+                self.put(names[-1], data)
+        self.put("0-typical.bkm.fm2", b"NES\x1a not an FM2")  # kept: its movie is refused
+        names.insert(5, "gone.bkm")
+        kept = {}
+
+        def converted(workers):
+            for name in os.listdir(self.folder):
+                if name.endswith(".fm2") and name != "0-typical.bkm.fm2":
+                    os.remove(self.path(name))
+            run = run_tool(self.folder, names, env=dict(os.environ, REELWRIGHT_WORKERS=str(workers)))
+            files = {name: self.read(name) for name in sorted(os.listdir(self.folder))}
+            return run.console, run.status, files
+
+        one = converted(1)
+        self.assertIn("Converted 19 of 33 movies.\n", one[0])
+        self.assertEqual(one[1], 1)
+        for workers in range(2, 9):
+            with self.subTest(workers=workers):
+                self.assertEqual(converted(workers), one)
 
     def test_a_thousand_movies_dropped(self):
         count = 300 if OPTIONS.windows else 1000  # Windows' command line holds 32,767 characters

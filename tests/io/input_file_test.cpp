@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/file_system.h"
 #include "io/random_access.h"
 #include "io/system_file.h"
 
@@ -147,6 +148,42 @@ TEST(SystemInputFile, WhatCantBeOpened) {
   SystemOutputFile folder;
   EXPECT_FALSE(folder.open(std::filesystem::temp_directory_path()));
   EXPECT_FALSE(folder.write("a", 1));
+}
+
+// Movies dropped together are converted at once only when no two of them and their outputs are
+// one file: written alike (after "./" and ".."), by a link, or a device; files of one size that
+// are not one file, and outputs not made yet, share nothing.
+TEST(SystemFileSystem, PathsThatShareAFile) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("share_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  for (const char* name : {"a.bkm", "b.bkm", "sub/c.bkm"}) {
+    std::ofstream(folder / name, std::ios::binary) << "same size";
+  }
+  std::filesystem::create_symlink(folder / "a.bkm", folder / "link.bkm");
+  std::filesystem::create_hard_link(folder / "b.bkm", folder / "hard.bkm");
+  const auto at = [&](const char* name) { return (folder / name).string(); };
+  const struct {
+    const char* name;
+    std::vector<std::string> paths;
+    bool share;
+  } cases[] = {
+      {"files of one size, outputs to be made",
+       {at("a.bkm"), at("a.bkm.fm2"), at("b.bkm"), at("b.bkm.fm2"), at("sub/c.bkm")},
+       false},
+      {"one path twice", {at("a.bkm"), at("a.bkm")}, true},
+      {"another spelling", {at("a.bkm"), at("sub/../a.bkm")}, true},
+      {"an output to be made, spelled twice", {at("x.fm2"), at("sub/../x.fm2")}, true},
+      {"a symbolic link", {at("a.bkm"), at("link.bkm")}, true},
+      {"a hard link", {at("b.bkm"), at("hard.bkm")}, true},
+      {"a device", {at("a.bkm"), "/dev/null"}, true},
+  };
+  FileSystem& files = systemFileSystem();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files.shareAFile(c.paths), c.share);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
