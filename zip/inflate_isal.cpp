@@ -1,6 +1,10 @@
 #include "zip/inflate_isal.h"
 
+#if REELWRIGHT_ISAL_LINKED
+#include <isa-l/crc.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
@@ -11,16 +15,25 @@
 namespace reelwright::zip {
 namespace {
 
-// ISA-L is loaded the first time a large stream is inflated, not linked: loading and binding a
-// shared library at every start costs a short movie a tenth of its time, and a movie converts
-// with zlib where the system has no ISA-L.
-constexpr const char* kLibrary = "libisal.so.2";
-
 struct Library {
   void (*inflateInit)(inflate_state*) = nullptr;
   int (*inflate)(inflate_state*) = nullptr;
   std::uint32_t (*crc32)(std::uint32_t, const unsigned char*, std::uint64_t) = nullptr;
 };
+
+#if REELWRIGHT_ISAL_LINKED
+// Windows has no system ISA-L to load: the program links one in (built for mingw from Debian's
+// source), and starting it costs nothing more.
+const Library* library() {
+  static constexpr Library kLinked{
+      .inflateInit = isal_inflate_init, .inflate = isal_inflate, .crc32 = crc32_gzip_refl};
+  return &kLinked;
+}
+#else
+// ISA-L is loaded the first time a large stream is inflated, not linked: loading and binding a
+// shared library at every start costs a short movie a tenth of its time, and a movie converts
+// with zlib where the system has no ISA-L.
+constexpr const char* kLibrary = "libisal.so.2";
 
 template <class Function>
 bool bind(void* library, const char* name, Function& function) {
@@ -43,6 +56,7 @@ const Library* library() {
   }();
   return loaded ? &*loaded : nullptr;
 }
+#endif
 
 std::uint32_t isalCount(std::size_t size) {
   return static_cast<std::uint32_t>(
