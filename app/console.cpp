@@ -47,7 +47,7 @@ std::string_view onlyArgument(int argumentCount, const char* const* arguments) {
 
 std::string echoedPath(Console& console, std::string_view prompt, std::string path) {
   io::writeText(console, prompt);
-  writeConsolePath(console, path);
+  writeConsoleText(console, path);
   io::writeText(console, "\n");
   return path;
 }

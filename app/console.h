@@ -25,6 +25,7 @@ class Console final : public io::Sink {
   // From now on the text is appended to `held` instead, until release().
   void hold(std::string& held) { held_ = &held; }
   void release() { held_ = nullptr; }
+  bool holding() const { return held_ != nullptr; }
   // The text is written to `text` from now on.
   void writeTo(std::FILE* text);
   std::FILE* keyboard() const { return keyboard_; }

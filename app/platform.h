@@ -45,8 +45,10 @@ bool standardErrorIsTerminal();
 // standard error instead of standard output.
 void consoleToStandardError(Console& console);
 
-// Writes a path to `console` so it reads correctly there.
-void writeConsolePath(Console& console, const std::string& path);
+// Writes UTF-8 text (a path, or the text of a movie converted among others) to `console` so it
+// reads correctly there: on Windows through the console's own wide characters when standard
+// output is one and the console is not holding its text, as UTF-8 bytes everywhere else.
+void writeConsoleText(Console& console, const std::string& text);
 
 // Reads the next whitespace-delimited word from the console's keyboard; empty when the input
 // ends before one. Whitespace is space, tab, LF, vertical tab, form feed and CR.

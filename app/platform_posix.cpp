@@ -102,7 +102,7 @@ bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void consoleToStandardError(Console& console) { console.writeTo(stderr); }
 
-void writeConsolePath(Console& console, const std::string& path) { io::writeText(console, path); }
+void writeConsoleText(Console& console, const std::string& text) { io::writeText(console, text); }
 
 std::string readConsoleWord(Console& console) { return readWord(console.keyboard()); }
 

@@ -104,14 +104,16 @@ void consoleToStandardError(Console& console) {
   _dup2(_fileno(stderr), _fileno(stdout));
 }
 
-void writeConsolePath(Console& console, const std::string& path) {
+void writeConsoleText(Console& console, const std::string& text) {
   const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!isConsole(screen)) {
-    io::writeText(console, path);  // a pipe or a file gets UTF-8
+  if (!isConsole(screen) || console.holding()) {
+    // A pipe or a file gets UTF-8, and so does text held for the console, which is written
+    // through here when its turn comes.
+    io::writeText(console, text);
     return;
   }
   console.flush();
-  const std::wstring wide = widened(path);
+  const std::wstring wide = widened(text);
   DWORD written = 0;
   WriteConsoleW(screen, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }

@@ -185,7 +185,7 @@ std::optional<int> convertTogether(Run& run, int argumentCount, const char* cons
       if (!front::endsItsLine(memoryShort)) io::writeText(run.console, "\n");
       continue;
     }
-    io::writeText(run.console, shown.text);
+    writeConsoleText(run.console, shown.text);
     written += shown.written ? 1 : 0;
   }
   for (std::thread& thread : threads) thread.join();
