@@ -67,6 +67,8 @@ REELWRIGHT_SHUFFLE_TARGET inline bool convertRunLine(const char* from, char* to,
     masks::mapBytes(from + blocks.in[1], to + blocks.out[1], blocks.maps[1]);
   if constexpr (kBlockCount > 2)
     masks::mapBytes(from + blocks.in[2], to + blocks.out[2], blocks.maps[2]);
+  if constexpr (kBlockCount > 3)
+    masks::mapBytes(from + blocks.in[3], to + blocks.out[3], blocks.maps[3]);
   return true;
 }
 
@@ -129,8 +131,10 @@ const char* convertLinesOf(const char* line, const char* end, std::size_t conten
       return convertLines<1, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
     case 2:
       return convertLines<2, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
-    default:
+    case 3:
       return convertLines<3, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
+    default:
+      return convertLines<4, kCrLf, kChecks, kLength>(line, end, content, blocks, output);
   }
 }
 

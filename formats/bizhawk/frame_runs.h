@@ -57,7 +57,7 @@ class FrameRuns {
  public:
   // The runs of frame lines whose FM2 line is `lanes` (its line end included) and which hold
   // `fixed`, for lines of `content` bytes (0: any length, when `fixed` is empty). Nothing when
-  // that shape can't be run: the lanes need more than three blocks of 16 bytes whose sources
+  // that shape can't be run: the lanes need more than four blocks of 16 bytes whose sources
   // each lie within 16 bytes, or a fixed byte lies where a line's checks don't reach.
   static std::optional<FrameRuns> make(const std::vector<RunLane>& lanes,
                                        const std::vector<FixedByte>& fixed,
@@ -72,7 +72,8 @@ class FrameRuns {
                       fm2::Fm2Writer& output) const;
 
   // The blocks a shape is converted in, and where each is read and written.
-  static constexpr std::size_t kMostBlocks = 3;
+  // Four: a NesHawk Four Score's FM2 line takes P1, P3, P2 and P4 from four places of its line.
+  static constexpr std::size_t kMostBlocks = 4;
   struct Blocks {
     std::array<masks::ByteMap, kMostBlocks> maps{};
     std::array<std::size_t, kMostBlocks> in{};

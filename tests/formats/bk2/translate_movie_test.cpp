@@ -166,7 +166,7 @@ std::string walked(std::string_view line, const std::vector<std::size_t>& fieldO
 // their LogKey names (read only as far as the LogKey's controls), for two gamepads, and for a
 // Four Score (from the LogKey, no settings): quickerNES's puts P1 to P4 in FM2's fields in
 // order, and its lines run in three blocks, checked in three windows; NesHawk's puts P1, P3, P2
-// and P4 there, which no three blocks make, so its lines are each converted alone.
+// and P4 there, which takes four blocks.
 TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
   const struct {
     std::string core;
