@@ -37,28 +37,39 @@ async function failWith(page, why) {
 }
 const cdp = await browser.newBrowserCDPSession();
 
-// The JavaScript heap of the page's worker, asked of the browser.
-async function workerHeap() {
-  const { targetInfos } = await cdp.send("Target.getTargets");
-  const target = targetInfos.find((t) => t.type === "worker");
-  if (!target) return { heap: 0, buffers: 0 };
-  const { sessionId } = await cdp.send("Target.attachToTarget", { targetId: target.targetId, flatten: false });
+// The JavaScript heap of the page's worker, asked of the browser. A worker stopped and started
+// again may still be listed, and never answers: the newest worker asked first, each given a few
+// seconds.
+async function heapUsage(targetId) {
+  const { sessionId } = await cdp.send("Target.attachToTarget", { targetId, flatten: false });
+  let listen = null;
   const reply = new Promise((resolve) => {
-    const listen = (event) => {
+    listen = (event) => {
       if (event.sessionId !== sessionId) return;
       const message = JSON.parse(event.message);
-      if (message.id !== 1) return;
-      cdp.off("Target.receivedMessageFromTarget", listen);
-      resolve(message.result);
+      if (message.id === 1) resolve(message.result);
     };
     cdp.on("Target.receivedMessageFromTarget", listen);
   });
+  const late = new Promise((resolve) => setTimeout(() => resolve(null), 5000));
   await cdp.send("Target.sendMessageToTarget", {
     sessionId, message: JSON.stringify({ id: 1, method: "Runtime.getHeapUsage" }),
-  });
-  const usage = await Promise.race([
-    reply, new Promise((resolve) => setTimeout(() => resolve({ totalSize: 0 }), 30000))]);
-  await cdp.send("Target.detachFromTarget", { sessionId });
+  }).catch(() => {});
+  const usage = await Promise.race([reply, late]);
+  cdp.off("Target.receivedMessageFromTarget", listen);
+  await cdp.send("Target.detachFromTarget", { sessionId }).catch(() => {});
+  return usage;
+}
+
+async function workerHeap() {
+  const { targetInfos } = await cdp.send("Target.getTargets");
+  const workers = targetInfos.filter((t) => t.type === "worker" && t.url.endsWith("/worker.js"));
+  let usage = null;
+  for (const target of workers.reverse()) {
+    usage = await heapUsage(target.targetId).catch(() => null);
+    if (usage) break;
+  }
+  if (!usage) return { heap: 0, buffers: 0 };
   // The heap, and the memory behind its ArrayBuffers (the FM2 part being gathered among them;
   // the module's WebAssembly memory is not counted there).
   return { heap: usage.totalSize, buffers: usage.backingStorageSize || 0 };

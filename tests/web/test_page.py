@@ -204,6 +204,56 @@ def page_memory(result):
     return worker["heap"] + worker["buffers"] + result["heapBytes"]
 
 
+class ProcessMemory:
+    """The peak memory of Chromium's processes while a run of the page lasts (resident, each
+    process's share of what they share: /proc's PSS), read every 20 ms: its renderers (the page
+    and its workers) together, and its browser process, which holds the Blobs. Linux only
+    (nothing is read elsewhere)."""
+
+    def __init__(self):
+        self.peaks = {"renderer": 0, "browser": 0}
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+
+    @staticmethod
+    def sample():
+        totals = {"renderer": 0, "browser": 0}
+        for pid in os.listdir("/proc") if os.path.isdir("/proc") else []:
+            if not pid.isdigit():
+                continue
+            try:
+                # Chromium's child processes rewrite their command line as one string.
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    words = f.read().replace(b"\0", b" ").split()
+                if not words or os.path.basename(words[0]) != b"chromium":
+                    continue
+                # Its proportional share of the pages it holds: what the processes share (the
+                # program's own code, above all) counted once among them.
+                with open("/proc/%s/smaps_rollup" % pid) as f:
+                    rss = next(int(line.split()[1]) << 10 for line in f if line.startswith("Pss:"))
+            except (OSError, StopIteration):
+                continue
+            kinds = [word for word in words if word.startswith(b"--type=")]
+            if not kinds:
+                totals["browser"] += rss
+            elif kinds[0] == b"--type=renderer":
+                totals["renderer"] += rss
+        return totals
+
+    def watch(self):
+        while not self.stopped.wait(0.02):
+            for kind, total in self.sample().items():
+                self.peaks[kind] = max(self.peaks[kind], total)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stopped.set()
+        self.thread.join()
+
+
 def drive(manifest, work):
     path = os.path.join(work, "manifest.json")
     with open(path, "w") as f:
@@ -440,21 +490,36 @@ def timing(args, work, server):
     env = dict(os.environ, REELWRIGHT_INFLATE="zlib")
     ratios, failures = [], []
 
-    def on_page(files, round_):
+    def on_page(files, round_, compare=True):
         manifest = {"url": server.url + "index.html", "chromium": args.chromium,
-                    "out": os.path.join(work, "timing-page-%d" % round_),
+                    "out": os.path.join(work, "timing-page-%s" % round_),
                     "batches": [{"id": "long", "files": [os.path.join(folder, f) for f in files]}]}
-        result = drive(manifest, work)[0]
+        with ProcessMemory() as processes:
+            result = drive(manifest, work)[0]
         item = result["items"][0]
-        with open(item["saved"], "rb") as f, open(os.path.join(folder, "console.fm2"), "rb") as g:
-            same = f.read() == g.read()
+        same = None
+        if compare:
+            with open(item["saved"], "rb") as f, open(os.path.join(folder, "console.fm2"), "rb") as g:
+                same = f.read() == g.read()
         shutil.rmtree(manifest["out"])
         memory = page_memory(result)
-        if not same:
+        if same is False:
             failures.append("%s: the page's FM2 differs from the console's" % files[0])
         if memory >= MEMORY_BOUND:
             failures.append("%s: the page's memory is %.1f MiB" % (files[0], memory / 2**20))
+        on_page.processes = processes.peaks
         return item["milliseconds"] / 1000, memory, same
+
+    def above_idle(peaks):
+        return ("renderers %.1f MiB, browser process %.1f MiB above the idle page (%.1f and %.1f)"
+                % ((peaks["renderer"] - idle["renderer"]) / 2**20,
+                   (peaks["browser"] - idle["browser"]) / 2**20, idle["renderer"] / 2**20,
+                   idle["browser"] / 2**20))
+
+    # The idle page: the example converted, as little as a page does.
+    shutil.copy(os.path.join(ROOT, "examples", "demo_run.bkm"), os.path.join(folder, "idle.bkm"))
+    on_page(["idle.bkm"], "idle", compare=False)
+    idle = on_page.processes
 
     for round_ in range(args.rounds):
         started = time.perf_counter()
@@ -474,8 +539,25 @@ def timing(args, work, server):
                    stdout=subprocess.DEVNULL, check=True)
     os.replace(os.path.join(folder, bkm + ".fm2"), os.path.join(folder, "console.fm2"))
     page, memory, same = on_page([bkm, rom], args.rounds)
-    print("%d-frame BKM with a ROM: page %.2f s, memory %.1f MiB, same FM2: %s"
-          % (args.timing_frames, page, memory / 2**20, same))
+    print("%d-frame BKM with a ROM: page %.2f s, memory %.1f MiB, same FM2: %s; %s"
+          % (args.timing_frames, page, memory / 2**20, same, above_idle(on_page.processes)))
+    bound = (on_page.processes["renderer"] - idle["renderer"]) < MEMORY_BOUND
+    if args.memory_gib:
+        # A BKM of that size, its one frame line again and again: the page's memory, not the FM2
+        # (which a browser may not keep whole) against the console's.
+        os.remove(os.path.join(folder, bkm))
+        line = b"|.|R......A|........|\r\n"
+        with open(os.path.join(folder, "huge.bkm"), "wb") as f:
+            f.write(b"MovieVersion BizHawk v0.0.1\r\nPlatform NES\r\n")
+            block = line * ((64 << 20) // len(line))
+            for _ in range((args.memory_gib << 30) // len(block)):
+                f.write(block)
+        page, memory, _ = on_page(["huge.bkm"], args.rounds + 1, compare=False)
+        print("%d GiB BKM: page %.1f s, %s" % (args.memory_gib, page, above_idle(on_page.processes)))
+        bound = bound and (on_page.processes["renderer"] - idle["renderer"]) < MEMORY_BOUND
+    # The bound of the page's processes is reported, not asserted: other tabs or extensions of a
+    # browser, and its collector, move it.
+    print("renderers within %d MiB above the idle page: %s" % (MEMORY_BOUND >> 20, bound))
     return failures
 
 
@@ -488,6 +570,8 @@ def main():
     parser.add_argument("--timing-frames", type=int, default=10_000_000,
                         help="frames of the BK2 timed against the console (0: none)")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--memory-gib", type=int, default=0,
+                        help="also a BKM of this many GiB, for the page's process memory")
     parser.add_argument("--sync-exe", default=None,
                         help="the console's reelwright-sync, against which the page's check is tested")
     parser.add_argument("--sync-rom", default=None, help="reelwright-sync's test ROM")
