@@ -142,6 +142,9 @@ for (const batch of manifest.batches) {
   await page.waitForFunction(() => document.getElementById("status").textContent === "Done.",
                              null, { timeout: kLongest, polling: 100 })
     .catch(() => failWith(page, `batch ${batch.id} was not done in ${kLongest / 60000} minutes`));
+  // Said before the FM2s are read back, which takes memory of its own: the end of what the page
+  // itself took.
+  console.error(`drive_page: batch ${batch.id} converted`);
   const folder = path.join(manifest.out, batch.id);
   mkdirSync(folder, { recursive: true });
   const items = [];

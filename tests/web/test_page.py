@@ -213,6 +213,7 @@ class ProcessMemory:
     def __init__(self):
         self.peaks = {"renderer": 0, "browser": 0}
         self.stopped = threading.Event()
+        self.frozen = threading.Event()
         self.thread = threading.Thread(target=self.watch, daemon=True)
 
     @staticmethod
@@ -242,8 +243,14 @@ class ProcessMemory:
 
     def watch(self):
         while not self.stopped.wait(0.02):
+            if self.frozen.is_set():
+                continue
             for kind, total in self.sample().items():
                 self.peaks[kind] = max(self.peaks[kind], total)
+
+    def freeze(self):
+        """The peaks kept from now on: what follows is the test's own reading back."""
+        self.frozen.set()
 
     def __enter__(self):
         self.thread.start()
@@ -254,11 +261,22 @@ class ProcessMemory:
         self.thread.join()
 
 
-def drive(manifest, work):
+def drive(manifest, work, converted=None):
+    """Runs the driver on `manifest`; `converted` is called when a batch's conversion is done,
+    before the driver reads its FM2s back."""
     path = os.path.join(work, "manifest.json")
     with open(path, "w") as f:
         json.dump(manifest, f)
-    subprocess.run(["node", os.path.join(HERE, "drive_page.mjs"), path], check=True, cwd=HERE)
+    with subprocess.Popen(["node", os.path.join(HERE, "drive_page.mjs"), path], cwd=HERE,
+                          stderr=subprocess.PIPE, text=True) as driver:
+        for line in driver.stderr:
+            if line.startswith("drive_page: batch ") and line.rstrip().endswith(" converted"):
+                if converted:
+                    converted()
+                continue
+            sys.stderr.write(line)
+    if driver.returncode != 0:
+        raise subprocess.CalledProcessError(driver.returncode, driver.args)
     with open(os.path.join(manifest["out"], "results.json")) as f:
         return json.load(f)
 
@@ -495,7 +513,7 @@ def timing(args, work, server):
                     "out": os.path.join(work, "timing-page-%s" % round_),
                     "batches": [{"id": "long", "files": [os.path.join(folder, f) for f in files]}]}
         with ProcessMemory() as processes:
-            result = drive(manifest, work)[0]
+            result = drive(manifest, work, converted=processes.freeze)[0]
         item = result["items"][0]
         same = None
         if compare:
