@@ -35,11 +35,11 @@ def quicker_settings(port1, port2):
 
 # (name, movies of the 96, Core header, sync settings, console group, LogKey's gamepads, the
 # gamepad fields each line carries). The counts follow the public set: NesHawk 71, QuickNes 17,
-# quickerNES 4, no Core line 4; one gamepad 69, two 27, one LogKey of one gamepad over lines of
-# two; a Four Score movie stands for the four-gamepad layout.
+# quickerNES 4, no Core line 4; one gamepad 69, two 27 (one of them a LogKey of one gamepad over
+# lines of two), of which one here is a Four Score, for the four-gamepad layout.
 LAYOUTS = [
-    ("neshawk-one", 50, "NesHawk", bk2.neshawk(right="UnpluggedNES"), NESHAWK_CONSOLE, 1, 1),
-    ("neshawk-two", 19, "NesHawk", bk2.neshawk(), NESHAWK_CONSOLE, 2, 2),
+    ("neshawk-one", 49, "NesHawk", bk2.neshawk(right="UnpluggedNES"), NESHAWK_CONSOLE, 1, 1),
+    ("neshawk-two", 20, "NesHawk", bk2.neshawk(), NESHAWK_CONSOLE, 2, 2),
     ("neshawk-fourscore", 1, "NesHawk", bk2.neshawk("FourScore", "FourScore"), NESHAWK_CONSOLE,
      4, 4),
     ("neshawk-one-key-two-fields", 1, "NesHawk", bk2.neshawk(right="UnpluggedNES"),
