@@ -162,7 +162,16 @@ std::optional<int> convertTogether(Run& run, int argumentCount, const char* cons
       doneOne.notify_all();
     }
   };
-  std::vector<std::thread> threads;
+  // The workers are waited for however this ends, memory short in printing included: they go
+  // on to the last movie whatever becomes of the printing.
+  struct Workers {
+    std::vector<std::thread> threads;
+    ~Workers() {
+      for (std::thread& thread : threads) thread.join();
+    }
+  } started;
+  std::vector<std::thread>& threads = started.threads;
+  threads.reserve(workers);
   for (unsigned worker = 0; worker < workers; ++worker) {
     try {
       threads.emplace_back(work);
@@ -188,7 +197,6 @@ std::optional<int> convertTogether(Run& run, int argumentCount, const char* cons
     writeConsoleText(run.console, shown.text);
     written += shown.written ? 1 : 0;
   }
-  for (std::thread& thread : threads) thread.join();
   return written;
 }
 
