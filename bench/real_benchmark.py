@@ -3,7 +3,10 @@
 the set one process a movie, the set in one call, and one long one-gamepad log, each on one core.
 
     python3 bench/real_benchmark.py [--build build] [--floors build-bench/bench] [--rounds 5]
-        [--set /dev/shm/reelwright-real-shapes] [--core 0]
+        [--set /dev/shm/reelwright-real-shapes] [--core 0] [--together 1000]
+
+With --together N it first times N movies of real shapes in one call on 2 and 4 cores, a worker
+a core, against the same call on one core.
 
 The floor (bench/inflate_floor.cpp --convert) reads the archive's directory and small entries,
 inflates the log with its CRC-32 and converts its frame lines by a vector shuffle for the log's
@@ -32,8 +35,11 @@ import real_shapes  # noqa: E402
 ZLIB_BELOW = 512 << 10
 
 
-def timed(command):
-    """Wall and processor seconds of one run of `command`, its output thrown away."""
+def timed(command, cores=None):
+    """Wall and processor seconds of one run of `command` (on `cores`, else this process's),
+    its output thrown away."""
+    if cores is not None:
+        os.sched_setaffinity(0, cores)
     with open(os.devnull, "rb") as empty, open(os.devnull, "wb") as sink:
         actions = [(os.POSIX_SPAWN_DUP2, empty.fileno(), 0), (os.POSIX_SPAWN_DUP2, sink.fileno(), 1),
                    (os.POSIX_SPAWN_DUP2, sink.fileno(), 2)]
@@ -75,6 +81,34 @@ def paired(rounds, converter, floor):
     return statistics.median(walls), statistics.median(cpus), statistics.median(seconds)
 
 
+def several_cores(args, converter):
+    """`args.together` movies of real shapes in one call, on 2 and 4 cores (where the machine
+    has them) with a worker a core, against one call on one core: wall and processor ratios."""
+    folder = os.path.join(args.set, "together-%d" % args.together)
+    if not glob.glob(os.path.join(folder, "*.bk2")):
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "real_shapes.py"),
+                        folder, "--movies", str(args.together), "--seed", "3"], check=True,
+                       stdout=subprocess.DEVNULL)
+    movies = sorted(glob.glob(os.path.join(folder, "*.bk2")))
+    allowed = sorted(os.sched_getaffinity(0))
+    one = {allowed[0]}
+    for count in (2, 4):
+        if len(allowed) < count:
+            continue
+        cores = set(allowed[:count])
+        walls, cpus = [], []
+        for round_ in range(args.rounds):
+            turns = [(one, "one"), (cores, "several")]
+            times = {}
+            for chosen, name in (turns if round_ % 2 == 0 else turns[::-1]):
+                times[name] = timed([converter] + movies, chosen)
+            walls.append(times["several"][0] / times["one"][0])
+            cpus.append(times["several"][1] / times["one"][1])
+        print("%d movies in one call on %d cores against one core: %.2f wall, %.2f processor"
+              % (len(movies), count, statistics.median(walls), statistics.median(cpus)))
+    os.sched_setaffinity(0, set(allowed))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
@@ -82,9 +116,13 @@ def main():
     parser.add_argument("--set", default="/dev/shm/reelwright-real-shapes")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--core", type=int, default=0)
+    parser.add_argument("--together", type=int, default=0,
+                        help="also this many movies in one call on 2 and 4 cores against one")
     args = parser.parse_args()
-    os.sched_setaffinity(0, {args.core})
     converter = os.path.abspath(os.path.join(args.build, "reelwright"))
+    if args.together:
+        several_cores(args, converter)
+    os.sched_setaffinity(0, {args.core})
     floors = {form: os.path.abspath(os.path.join(args.floors, "reelwright_inflate_floor_" + form))
               for form in ("zlib", "isal")}
     if not os.path.exists(floors["isal"]):
