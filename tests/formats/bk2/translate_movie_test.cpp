@@ -135,23 +135,26 @@ TEST(TranslateBk2, EveryLineEnd) {
 
 // A frame line as BizHawk reads it, each control the next byte that is not "|": the FM2 line,
 // worked out from that rule alone, gamepad p of the LogKey in FM2 field `fieldOf[p]`, the
-// console's first control Power (NesHawk) or Reset (the QuickNES cores); of `fm2Fields` FM2
-// fields, those no gamepad is in empty.
+// console's first control Power (NesHawk) or Reset (the QuickNES cores), or no console; of
+// `fm2Fields` FM2 fields, those no gamepad is in empty.
 std::string walked(std::string_view line, const std::vector<std::size_t>& fieldOf,
-                   std::size_t fm2Fields, bool resetFirst) {
+                   std::size_t fm2Fields, bool resetFirst, bool console) {
   static constexpr std::size_t kToFm2[8] = {3, 2, 1, 0, 4, 5, 6, 7};  // Up Down Left Right...
   std::string controls;
   for (const char c : line) {
     if (c != '|') controls += c;
   }
-  const bool first = controls[0] != '.', second = controls[1] != '.';
+  const bool first = console && controls[0] != '.', second = console && controls[1] != '.';
   const int command =
       resetFirst ? (first ? 1 : 0) + (second ? 2 : 0) : (first ? 2 : 0) + (second ? 1 : 0);
+  const std::size_t buttons = console ? 2 : 0;
   std::vector<std::string> fields(fm2Fields);
   for (const std::size_t field : fieldOf) fields[field] = "........";
   for (std::size_t pad = 0; pad < fieldOf.size(); ++pad) {
     for (std::size_t i = 0; i < 8; ++i) {
-      if (controls[2 + 8 * pad + i] != '.') fields[fieldOf[pad]][kToFm2[i]] = "RLDUTSBA"[kToFm2[i]];
+      if (controls[buttons + 8 * pad + i] != '.') {
+        fields[fieldOf[pad]][kToFm2[i]] = "RLDUTSBA"[kToFm2[i]];
+      }
     }
   }
   std::string fm2 = {'|', static_cast<char>('0' + command), '|'};
@@ -162,7 +165,8 @@ std::string walked(std::string_view line, const std::vector<std::size_t>& fieldO
 // Frame lines of one shape are converted many at a time; each line that is not like the others
 // (a command pressed, a "|" in another place, a control character, another length) is converted
 // alone, and the lines after it in runs again. Every line gives what BizHawk's rule gives: for
-// one gamepad (a line shorter than a block of 16 bytes), for lines that carry a field more than
+// one gamepad (a line shorter than a block of 16 bytes, with the console's group or without),
+// for lines that carry a field more than
 // their LogKey names (read only as far as the LogKey's controls), for two gamepads, and for a
 // Four Score (from the LogKey, no settings): quickerNES's puts P1 to P4 in FM2's fields in
 // order, and its lines run in three blocks, checked in three windows; NesHawk's puts P1, P3, P2
@@ -174,7 +178,10 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
     std::vector<std::size_t> fieldOf;
     std::size_t fm2Fields;
     std::size_t unnamed = 0;  // fields of each line after the LogKey's
+    bool console = true;      // the LogKey's console group, "|..|" in its lines
   } shapes[] = {{"NesHawk", 1, {0}, 2},
+                {"NesHawk", 1, {0}, 2, 0, false},
+                {"quickerNES", 2, {0, 1}, 2, 0, false},
                 {"NesHawk", 1, {0}, 2, 1},
                 {"NesHawk", 2, {0, 1}, 2},
                 {"quickerNES", 2, {0, 1}, 2},
@@ -182,8 +189,10 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
                 {"NesHawk", 4, {0, 2, 1, 3}, 4}};
   for (const auto& shape : shapes) {
     const bool resetFirst = shape.core == "quickerNES";
-    std::string key = resetFirst ? "LogKey:#Reset|Power|" : "LogKey:#Power|Reset|";
-    std::string released = "|..|";
+    std::string key = !shape.console ? "LogKey:"
+                      : resetFirst   ? "LogKey:#Reset|Power|"
+                                     : "LogKey:#Power|Reset|";
+    std::string released = shape.console ? "|..|" : "|";
     for (std::size_t pad = 1; pad <= shape.pads; ++pad) {
       key += '#';
       for (const char* button : {"Up", "Down", "Left", "Right", "Start", "Select", "B", "A"}) {
@@ -194,7 +203,8 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
     for (std::size_t field = 0; field < shape.unnamed; ++field) released += "........|";
     std::vector<std::string> odd = {"|P" + released.substr(2), "|.r" + released.substr(3),
                                     released + "x", released.substr(0, released.size() - 1)};
-    for (std::size_t separator = 12; separator < released.size() - 1; separator += 9) {
+    for (std::size_t separator = released.find('|', 1) + (shape.console ? 9 : 0);
+         separator < released.size() - 1; separator += 9) {
       std::string moved = released;  // the "|" one byte early: a button after it
       std::swap(moved[separator - 1], moved[separator]);
       odd.push_back(moved);
@@ -202,7 +212,8 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
     odd.push_back(released.substr(0, released.size() - 3) + "\t.|");
     for (const char* end : {"\r\n", "\n"}) {
       SCOPED_TRACE(shape.core + ", " + std::to_string(shape.pads) + " gamepads, " +
-                   std::to_string(shape.unnamed) + " fields more");
+                   std::to_string(shape.unnamed) + " fields more" +
+                   (shape.console ? "" : ", no console"));
       std::string log = "[Input]\r\n" + key + "\r\n";
       std::string frames;
       std::uint32_t random = 7;
@@ -214,7 +225,7 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
         }
         if (i % 97 == 50) line = odd[i / 97 % odd.size()];
         log += line + end;
-        frames += walked(line, shape.fieldOf, shape.fm2Fields, resetFirst);
+        frames += walked(line, shape.fieldOf, shape.fm2Fields, resetFirst, shape.console);
       }
       for (const io::BlockShape& form : testing::kForms) {
         SCOPED_TRACE(std::to_string(form.readBytes) + "-byte reads");
