@@ -18,9 +18,14 @@ source_dir="$folder/source/libisal-2.30.0"
 [ -f "$source_dir/Makefile.unx" ] ||
   { echo "Debian's libisal source is not version 2.30.0" >&2; exit 1; }
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+# The compiler of the program's own Windows build (the POSIX-threads variant), where the
+# unsuffixed name may not be set up.
+compiler=x86_64-w64-mingw32-gcc
+if command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then compiler=x86_64-w64-mingw32-gcc-posix; fi
 # The build's own probes of the compiler print errors that mean nothing: its log is shown only
 # when the build fails.
-make -C "$source_dir" -f Makefile.unx -j"$jobs" arch=mingw AS=nasm lib >"$folder/build.log" 2>&1 ||
+make -C "$source_dir" -f Makefile.unx -j"$jobs" arch=mingw AS=nasm CC="$compiler" lib \
+  >"$folder/build.log" 2>&1 ||
   { tail -n 40 "$folder/build.log" >&2; exit 1; }
 mkdir -p "$folder/lib" "$folder/include/isa-l"
 cp "$source_dir/bin/isa-l.a" "$folder/lib/libisal.a"
