@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/console.h"
@@ -53,6 +54,9 @@ void writeConsoleText(Console& console, const std::string& text);
 // Reads the next whitespace-delimited word from the console's keyboard; empty when the input
 // ends before one. Whitespace is space, tab, LF, vertical tab, form feed and CR.
 std::string readConsoleWord(Console& console);
+
+// The final wait's prompt, on every system: the text of Windows' "pause".
+inline constexpr std::string_view kKeyPrompt = "Press any key to continue . . . ";
 
 // Flushes standard output, then waits for one key press. On Windows, at a console, it is the
 // shell's "pause" (its prompt, then one key read from the console, without a shell started for

@@ -115,7 +115,7 @@ void waitForKeyPress(Console& console) {
   // would stop the process for good; such a run has nobody at its keyboard anyway.
   if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
 
-  io::writeText(console, "Press any key to continue . . . ");
+  io::writeText(console, kKeyPrompt);
   console.flush();
   termios oneKey = saved;
   // No echo, no Enter needed; Ctrl-C is taken as a key too, so the terminal is always

@@ -151,7 +151,7 @@ void waitForKeyPress(Console& console) {
   // from the console, a key that only changes another (Shift, Ctrl, Alt, a lock) not counting.
   // Keys typed before the prompt (during the translation) do not end the wait unseen.
   FlushConsoleInputBuffer(keyboard);
-  io::writeText(console, "Press any key to continue . . . ");
+  io::writeText(console, kKeyPrompt);
   console.flush();
   for (;;) {
     INPUT_RECORD record{};

@@ -44,9 +44,9 @@ class SystemFileSystem final : public FileSystem {
       const Kind kind = kindOf(path);
       if (kind == Kind::other) return true;
       if (kind != Kind::regular) continue;
-      const std::optional<std::uint64_t> size = sizeOf(path);
-      if (!size) return true;
-      bySize[*size].push_back(&path);
+      const std::uintmax_t size = std::filesystem::file_size(system::pathOf(path), error);
+      if (error) return true;
+      bySize[static_cast<std::uint64_t>(size)].push_back(&path);
     }
     // A few hundred files of one size are compared pair by pair; more are taken as sharing.
     constexpr std::size_t kMostPairs = 100000;

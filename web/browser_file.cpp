@@ -9,8 +9,8 @@ namespace {
 
 // The most bytes read from the browser at a time, and the block read ahead of small reads:
 // each read is a call into JavaScript, a Blob slice and a request to the browser for the file's
-// bytes, whose cost is mostly per call: a 10M-frame BKM (230 MB) converted in 0.9 s with blocks
-// of 1 MiB, 0.70 s with 4 MiB and 0.54 s with 16 MiB (most of it reading the file).
+// bytes, whose cost is mostly per call, so a block is large (web/README.md gives the times of
+// the sizes tried).
 constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
 
 // clang-format off
