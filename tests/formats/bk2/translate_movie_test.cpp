@@ -162,15 +162,15 @@ std::string walked(std::string_view line, const std::vector<std::size_t>& fieldO
   return fm2 + "|\r\n";
 }
 
-// Frame lines of one shape are converted many at a time; each line that is not like the others
-// (a command pressed, a "|" in another place, a control character, another length) is converted
-// alone, and the lines after it in runs again. Every line gives what BizHawk's rule gives: for
-// one gamepad (a line shorter than a block of 16 bytes, with the console's group or without),
-// for lines that carry a field more than
-// their LogKey names (read only as far as the LogKey's controls), for two gamepads, and for a
-// Four Score (from the LogKey, no settings): quickerNES's puts P1 to P4 in FM2's fields in
-// order, and its lines run in three blocks, checked in three windows; NesHawk's puts P1, P3, P2
-// and P4 there, which takes four blocks.
+// Frame lines of one shape, ended in CR LF, LF or CR alone, are converted many at a time; each
+// line that is not like the others (a command pressed, a "|" in another place, a control
+// character, another length) is converted alone, and the lines after it in runs again. Every line
+// gives what BizHawk's rule gives: for one gamepad (a line shorter than a block of 16 bytes, with
+// the console's group or without), for lines that carry a field more than their LogKey names (read
+// only as far as the LogKey's controls), for two gamepads, and for a Four Score (from the LogKey,
+// no settings): quickerNES's puts P1 to P4 in FM2's fields in order, and its lines run in three
+// blocks, checked in three windows; NesHawk's puts P1, P3, P2 and P4 there, which takes four
+// blocks.
 TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
   const struct {
     std::string core;
@@ -179,16 +179,13 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
     std::size_t fm2Fields;
     std::size_t unnamed = 0;  // fields of each line after the LogKey's
     bool console = true;      // the LogKey's console group, "|..|" in its lines
-  } shapes[] = {{"NesHawk", 1, {0}, 2},
-                {"NesHawk", 1, {0}, 2, 0, false},
-                {"quickerNES", 2, {0, 1}, 2, 0, false},
-                {"NesHawk", 1, {0}, 2, 1},
-                {"NesHawk", 2, {0, 1}, 2},
-                {"quickerNES", 2, {0, 1}, 2},
-                {"quickerNES", 4, {0, 1, 2, 3}, 4},
+  } shapes[] = {{"NesHawk", 1, {0}, 2},           {"QuickNes", 1, {0}, 2},
+                {"NesHawk", 1, {0}, 2, 0, false}, {"quickerNES", 2, {0, 1}, 2, 0, false},
+                {"NesHawk", 1, {0}, 2, 1},        {"NesHawk", 2, {0, 1}, 2},
+                {"quickerNES", 2, {0, 1}, 2},     {"quickerNES", 4, {0, 1, 2, 3}, 4},
                 {"NesHawk", 4, {0, 2, 1, 3}, 4}};
   for (const auto& shape : shapes) {
-    const bool resetFirst = shape.core == "quickerNES";
+    const bool resetFirst = shape.core != "NesHawk";  // the QuickNES cores: Reset|Power
     std::string key = !shape.console ? "LogKey:"
                       : resetFirst   ? "LogKey:#Reset|Power|"
                                      : "LogKey:#Power|Reset|";
@@ -210,7 +207,7 @@ TEST(TranslateBk2, FramesInRunsAndTheLinesBetween) {
       odd.push_back(moved);
     }
     odd.push_back(released.substr(0, released.size() - 3) + "\t.|");
-    for (const char* end : {"\r\n", "\n"}) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
       SCOPED_TRACE(shape.core + ", " + std::to_string(shape.pads) + " gamepads, " +
                    std::to_string(shape.unnamed) + " fields more" +
                    (shape.console ? "" : ", no console"));
