@@ -69,43 +69,75 @@ inline constexpr std::size_t kMapBlock = 16;
 // Bytes below this are control characters: LF, CR, tab, Ctrl-Z and the rest.
 inline constexpr unsigned char kFirstPrintable = 0x20;
 
-// The bytes each lane of a block of 16 takes in a line of a run: printable ASCII, and in the
-// lane of a button nothing from "|" (7C hex) on, since BizHawk reads a "|" as a separator, which
-// moves every control after it. Byte i passes when it plus lift[i], as a signed byte, is above
-// floor[i]: a control character or a byte of 80 hex or more (a byte of a character beyond
-// ASCII, which BizHawk reads as one control however many bytes it has) never does.
+// The bytes each lane of a block of 16 takes in a line of a run. Byte i passes when it plus
+// lift[i], as a signed byte, is above floor[i]. As the sum wraps, one compare lets through the
+// bytes of one range: printable ASCII; in the lane of a button nothing from "|" (7C hex) on,
+// since BizHawk reads a "|" as a separator, which moves every control after it; or one byte
+// alone (a separator, a line end), the one lifted to 7F hex. A control character or a byte of
+// 80 hex or more (a byte of a character beyond ASCII, which BizHawk reads as one control however
+// many bytes it has) never passes where printable ASCII is asked for.
 struct ByteRange {
   alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> lift{};
   alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> floor{};
 };
 inline constexpr std::uint8_t kButtonLift = 0x80 - '|';
 
-// The range of a block whose lanes of a button are the set bits of `buttons`.
+// Lane `lane` of `range` lets through printable ASCII, below "|" for a button's.
+inline void letPrintable(ByteRange& range, std::size_t lane, bool button) {
+  range.lift[lane] = button ? kButtonLift : 0;
+  range.floor[lane] = static_cast<std::uint8_t>(kFirstPrintable - 1 + range.lift[lane]);
+}
+
+// Lane `lane` of `range` lets through `byte` alone.
+inline void letOnly(ByteRange& range, std::size_t lane, std::uint8_t byte) {
+  range.lift[lane] = static_cast<std::uint8_t>(0x7F - byte);
+  range.floor[lane] = 0x7E;
+}
+
+// Lane `lane` of `range` lets through every byte but 80 hex: past the end of a line shorter
+// than 16 bytes, where the next line's own test reads them.
+inline void letAlmostAny(ByteRange& range, std::size_t lane) {
+  range.lift[lane] = 0;
+  range.floor[lane] = 0x80;
+}
+
+// The range of a block whose lanes of a button are the set bits of `buttons`, printable ASCII
+// in the others.
 inline ByteRange rangeOf(unsigned buttons) {
   ByteRange range;
-  for (std::size_t i = 0; i < kMapBlock; ++i) {
-    range.lift[i] = ((buttons >> i) & 1U) != 0 ? kButtonLift : 0;
-    range.floor[i] = static_cast<std::uint8_t>(kFirstPrintable - 1 + range.lift[i]);
-  }
+  for (std::size_t i = 0; i < kMapBlock; ++i) letPrintable(range, i, ((buttons >> i) & 1U) != 0);
   return range;
 }
 
-// True when one of the first `length` of the 16 bytes at `a` is outside `range`.
-inline bool outOfRangeScalar(const char* a, const ByteRange& range,
-                             std::size_t length = kMapBlock) {
-  for (std::size_t i = 0; i < length; ++i) {
+// True when one of the 16 bytes at `a` is outside `range`.
+inline bool outOfRangeScalar(const char* a, const ByteRange& range) {
+  for (std::size_t i = 0; i < kMapBlock; ++i) {
     const auto lifted = static_cast<std::int8_t>(static_cast<std::uint8_t>(a[i]) + range.lift[i]);
     if (lifted <= static_cast<std::int8_t>(range.floor[i])) return true;
   }
   return false;
 }
 
-// True when one of the 16 bytes at each of `a`, `b` and `c` is outside its block's range.
-inline bool anyControlScalar(const char* a, const char* b, const char* c,
-                             const std::array<ByteRange, 3>& ranges) {
-  return outOfRangeScalar(a, ranges[0]) || outOfRangeScalar(b, ranges[1]) ||
-         outOfRangeScalar(c, ranges[2]);
+// True when one of the 16 bytes at `a` (and with kWindows 2 or 3 at `b`, with 3 at `c`) is
+// outside its window's range.
+template <int kWindows>
+inline bool anyOutOfRangeScalar(const char* a, const char* b, const char* c,
+                                const std::array<ByteRange, 3>& ranges) {
+  return outOfRangeScalar(a, ranges[0]) || (kWindows > 1 && outOfRangeScalar(b, ranges[1])) ||
+         (kWindows > 2 && outOfRangeScalar(c, ranges[2]));
 }
+
+class RangeTallyScalar {
+ public:
+  template <int kWindows>
+  void add(const char* a, const char* b, const char* c, const std::array<ByteRange, 3>& ranges) {
+    fine_ = !anyOutOfRangeScalar<kWindows>(a, b, c, ranges) && fine_;
+  }
+  bool allFine() const { return fine_; }
+
+ private:
+  bool fine_ = true;
+};
 
 // A map of 16 input bytes onto 16 output bytes. Output byte i is input byte from[i] (a zero when
 // from[i] is kNoByte), compared with match[i]: base[i] when they are equal, base[i] ^ flip[i]
@@ -117,23 +149,6 @@ struct ByteMap {
   alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> base{};
   alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> flip{};
 };
-
-// The bytes of a block of 16 that must be what they are: byte i is `expected[i]` unless
-// `ignored[i]` is FF hex.
-struct ByteCheck {
-  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> expected{};
-  alignas(kMapBlock) std::array<std::uint8_t, kMapBlock> ignored{};
-};
-
-// True when one of the 16 bytes at `bytes` is not what `check` says.
-inline bool unlikeScalar(const char* bytes, const ByteCheck& check) {
-  for (std::size_t i = 0; i < kMapBlock; ++i) {
-    if (check.ignored[i] == 0 && static_cast<std::uint8_t>(bytes[i]) != check.expected[i]) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // Writes the 16 bytes that `map` makes of the 16 at `in` to `out`.
 inline void mapBytesScalar(const char* in, char* out, const ByteMap& map) {
@@ -169,50 +184,36 @@ inline __m128i inRangeVector(__m128i x, const ByteRange& range) {
   return _mm_cmpgt_epi8(_mm_add_epi8(x, row(range.lift)), row(range.floor));
 }
 
-// One of the 16 bytes at `a` and `b` (and at `c` where kThree) outside its block's range, or
-// one at `a` (and with kChecks 2 at `b`) not what its check says, in one test.
-template <int kChecks, bool kThree>
-inline bool anyControlOrUnlikeVector(const char* a, const char* b, const char* c,
-                                     const ByteCheck& checkA, const ByteCheck& checkB,
-                                     const std::array<ByteRange, 3>& ranges) {
-  const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-  };
-  const __m128i x = load16(a), y = load16(b);
-  __m128i fine = _mm_and_si128(inRangeVector(x, ranges[0]), inRangeVector(y, ranges[1]));
-  if constexpr (kThree) fine = _mm_and_si128(fine, inRangeVector(load16(c), ranges[2]));
-  if constexpr (kChecks > 0) {
-    fine = _mm_and_si128(
-        fine, _mm_or_si128(_mm_cmpeq_epi8(x, row(checkA.expected)), row(checkA.ignored)));
-  }
-  if constexpr (kChecks > 1) {
-    fine = _mm_and_si128(
-        fine, _mm_or_si128(_mm_cmpeq_epi8(y, row(checkB.expected)), row(checkB.ignored)));
-  }
-  return _mm_movemask_epi8(fine) != 0xFFFF;
+// The lanes of the 16 bytes at `a` (and with kWindows 2 or 3 at `b`, with 3 at `c`) within
+// their window's range, as FF hex.
+template <int kWindows>
+inline __m128i inRangesVector(const char* a, const char* b, const char* c,
+                              const std::array<ByteRange, 3>& ranges) {
+  __m128i fine = inRangeVector(load16(a), ranges[0]);
+  if constexpr (kWindows > 1) fine = _mm_and_si128(fine, inRangeVector(load16(b), ranges[1]));
+  if constexpr (kWindows > 2) fine = _mm_and_si128(fine, inRangeVector(load16(c), ranges[2]));
+  return fine;
 }
 
-// One of the 16 bytes at `a` outside `range` where `past` is 0 (the lanes of a line shorter
-// than 16 bytes), or one not what `check` says, in one test.
-inline bool anyControlOrUnlikeShortVector(const char* a, const ByteCheck& check,
-                                          const ByteRange& range,
-                                          const std::array<std::uint8_t, kMapBlock>& past) {
-  const auto row = [](const std::array<std::uint8_t, kMapBlock>& bytes) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-  };
-  const __m128i x = load16(a);
-  const __m128i fine =
-      _mm_and_si128(_mm_or_si128(inRangeVector(x, range), row(past)),
-                    _mm_or_si128(_mm_cmpeq_epi8(x, row(check.expected)), row(check.ignored)));
-  return _mm_movemask_epi8(fine) != 0xFFFF;
+template <int kWindows>
+inline bool anyOutOfRangeVector(const char* a, const char* b, const char* c,
+                                const std::array<ByteRange, 3>& ranges) {
+  return _mm_movemask_epi8(inRangesVector<kWindows>(a, b, c, ranges)) != 0xFFFF;
 }
 
-// The vector form of anyControlScalar: the same test with nothing checked.
-inline bool anyControlVector(const char* a, const char* b, const char* c,
-                             const std::array<ByteRange, 3>& ranges) {
-  static constexpr ByteCheck kNone{};
-  return anyControlOrUnlikeVector<0, true>(a, b, c, kNone, kNone, ranges);
-}
+// The tests of many lines gathered into one: whether every byte of each was within its
+// window's range.
+class RangeTallyVector {
+ public:
+  template <int kWindows>
+  void add(const char* a, const char* b, const char* c, const std::array<ByteRange, 3>& ranges) {
+    fine_ = _mm_and_si128(fine_, inRangesVector<kWindows>(a, b, c, ranges));
+  }
+  bool allFine() const { return _mm_movemask_epi8(fine_) == 0xFFFF; }
+
+ private:
+  __m128i fine_ = _mm_set1_epi8(-1);
+};
 
 REELWRIGHT_SHUFFLE_TARGET inline void mapBytesVector(const char* in, char* out,
                                                      const ByteMap& map) {
@@ -237,16 +238,14 @@ inline bool processorShuffles() {
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
 inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesVector(bytes); }
-template <int kChecks, bool kThree>
-inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
-                               const ByteCheck& checkB, const std::array<ByteRange, 3>& ranges) {
-  return anyControlOrUnlikeVector<kChecks, kThree>(a, b, c, checkA, checkB, ranges);
+// The test of a line of a run, read in kWindows windows of 16 bytes.
+template <int kWindows>
+inline bool anyOutOfRange(const char* a, const char* b, const char* c,
+                          const std::array<ByteRange, 3>& ranges) {
+  return anyOutOfRangeVector<kWindows>(a, b, c, ranges);
 }
-// The test of a line of `past`'s zero lanes, fewer than 16: its bytes, and those `check` fixes.
-inline bool anyControlOrUnlikeShort(const char* a, const ByteCheck& check, const ByteRange& range,
-                                    const std::array<std::uint8_t, kMapBlock>& past) {
-  return anyControlOrUnlikeShortVector(a, check, range, past);
-}
+// The tests of many lines of a run at once.
+using RangeTally = RangeTallyVector;
 // Whether mapBytes may be called: only where the processor has SSSE3.
 inline bool canMapBytes() { return processorShuffles(); }
 REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const ByteMap& map) {
@@ -256,19 +255,12 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const 
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
 inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesScalar(bytes); }
-template <int kChecks, bool kThree>
-inline bool anyControlOrUnlike(const char* a, const char* b, const char* c, const ByteCheck& checkA,
-                               const ByteCheck& checkB, const std::array<ByteRange, 3>& ranges) {
-  return anyControlScalar(a, b, kThree ? c : b,
-                          {ranges[0], ranges[1], kThree ? ranges[2] : ranges[1]}) ||
-         (kChecks > 0 && unlikeScalar(a, checkA)) || (kChecks > 1 && unlikeScalar(b, checkB));
+template <int kWindows>
+inline bool anyOutOfRange(const char* a, const char* b, const char* c,
+                          const std::array<ByteRange, 3>& ranges) {
+  return anyOutOfRangeScalar<kWindows>(a, b, c, ranges);
 }
-inline bool anyControlOrUnlikeShort(const char* a, const ByteCheck& check, const ByteRange& range,
-                                    const std::array<std::uint8_t, kMapBlock>& past) {
-  std::size_t length = 0;
-  while (length < kMapBlock && past[length] == 0) ++length;
-  return outOfRangeScalar(a, range, length) || unlikeScalar(a, check);
-}
+using RangeTally = RangeTallyScalar;
 inline bool canMapBytes() { return true; }
 inline void mapBytes(const char* in, char* out, const ByteMap& map) {
   mapBytesScalar(in, out, map);

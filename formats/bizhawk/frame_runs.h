@@ -1,7 +1,8 @@
 // Frame lines converted in runs, for both of BizHawk's formats: while each line is like the
-// first (as long, with its line end and the next line's "|" in the same places, no control
-// character in it, and the bytes its shape fixes in place), it is converted 16 bytes at a time
-// by a byte shuffle, a compare against "." and an XOR, instead of a field at a time.
+// first (as long, with its line end in the same place, no control character in it, and the
+// bytes its shape fixes in place), it is converted 16 bytes at a time by a byte shuffle, a
+// compare against "." and an XOR, instead of a field at a time. One test of each line's bytes
+// and its line end, a compare a byte, proves all of that.
 #pragma once
 
 #include <array>
@@ -33,11 +34,11 @@ struct FixedByte {
   char byte = 0;
 };
 
-// The lengths of the lines that runs take, their line end left out: a line shorter than 16
-// bytes (one gamepad's, "|..|UDLRSsBA|") is read in one block of 16 that reaches past its end,
-// which its test leaves out.
+// The lengths of the lines that runs take, their line end left out: a line and its line end
+// are read in at most three blocks of 16 bytes; one shorter than 16 bytes (one gamepad's,
+// "|..|UDLRSsBA|") in one block that reaches into the next line, which its test leaves out.
 inline constexpr std::size_t kShortestRunLine = 8;
-inline constexpr std::size_t kLongestRunLine = 48;
+inline constexpr std::size_t kLongestRunLine = 46;
 
 // The first line of a run: its bytes before its line end, and whether that is CR LF.
 struct RunLine {
@@ -58,7 +59,7 @@ class FrameRuns {
   // The runs of frame lines whose FM2 line is `lanes` (its line end included) and which hold
   // `fixed`, for lines of `content` bytes (0: any length, when `fixed` is empty). Nothing when
   // that shape can't be run: the lanes need more than four blocks of 16 bytes whose sources
-  // each lie within 16 bytes, or a fixed byte lies where a line's checks don't reach.
+  // each lie within 16 bytes, or a fixed byte lies outside lines of that length.
   static std::optional<FrameRuns> make(const std::vector<RunLane>& lanes,
                                        const std::vector<FixedByte>& fixed,
                                        std::size_t content = 0);
@@ -81,14 +82,11 @@ class FrameRuns {
     std::size_t count = 0;
     std::size_t outBytes = 0;     // of the FM2 line
     std::size_t roomPerLine = 0;  // written for each line: the end of its last block
-    // The bytes a line must hold, in the first 16 bytes of a line and in the 16 from 16 on.
-    std::array<masks::ByteCheck, 2> checks{};
-    bool checked = false;
-    // The bytes each window of a line takes: its first 16, the 16 from 16 on (or its last 16)
-    // and its last 16.
-    std::array<masks::ByteRange, 3> ranges{};
-    // For a line shorter than 16 bytes, FF hex in the lanes of its first block past its end.
-    alignas(masks::kMapBlock) std::array<std::uint8_t, masks::kMapBlock> past{};
+    // The lanes of a button, a bit each, in lines of one length; none in lines of any length,
+    // whose lanes take any printable byte.
+    std::uint64_t buttons = 0;
+    // The byte each place of a line must hold, where one is fixed there; 0 where none is.
+    std::array<std::uint8_t, kLongestRunLine> fixed{};
   };
 
  private:

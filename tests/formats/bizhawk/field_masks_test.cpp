@@ -44,9 +44,9 @@ const std::pair<const char*, SmallForm> kBarForms[] = {
 TEST(ByteMasks, AnyControl) {
   using Form = bool (*)(const char*, const char*, const char*, const std::array<ByteRange, 3>&);
   const std::pair<const char*, Form> forms[] = {
-    {"plain", anyControlScalar},
+    {"plain", anyOutOfRangeScalar<3>},
 #if REELWRIGHT_VECTOR
-    {"vector", anyControlVector},
+    {"vector", anyOutOfRangeVector<3>},
 #endif
   };
   const std::array<ByteRange, 3> plain = {rangeOf(0), rangeOf(0), rangeOf(0)};
@@ -75,6 +75,41 @@ TEST(ByteMasks, AnyControl) {
           EXPECT_EQ(any(pads), button && printable > '{') << int{printable} << " at " << at;
         }
         block[at] = kept;
+      }
+    }
+  }
+}
+
+// A lane that lets one byte alone through passes it and no other of the 256; a lane past a
+// short line's end passes every byte but 80 hex; both in each form and every lane.
+TEST(ByteMasks, LanesOfOneByteAndOfAny) {
+  using Form = bool (*)(const char*, const char*, const char*, const std::array<ByteRange, 3>&);
+  const std::pair<const char*, Form> forms[] = {
+    {"plain", anyOutOfRangeScalar<1>},
+#if REELWRIGHT_VECTOR
+    {"vector", anyOutOfRangeVector<1>},
+#endif
+  };
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    for (const unsigned only : {0x7Cu, 0x0Du, 0x0Au, 0x2Eu, 0x00u, 0x7Fu, 0x80u, 0xFFu}) {
+      for (std::size_t lane = 0; lane < 16; lane += 5) {
+        std::array<ByteRange, 3> ranges{rangeOf(0), rangeOf(0), rangeOf(0)};
+        masks::letOnly(ranges[0], lane, static_cast<std::uint8_t>(only));
+        masks::letAlmostAny(ranges[0], (lane + 1) % 16);
+        std::string bytes(16, 'x');
+        for (unsigned byte = 0; byte < 256; ++byte) {
+          bytes[(lane + 1) % 16] = static_cast<char>(byte);
+          bytes[lane] = static_cast<char>(only);
+          EXPECT_EQ(form(bytes.data(), bytes.data(), bytes.data(), ranges), byte == 0x80)
+              << byte << " past the end, " << only << " alone at " << lane;
+        }
+        bytes[(lane + 1) % 16] = 'x';
+        for (unsigned byte = 0; byte < 256; ++byte) {
+          bytes[lane] = static_cast<char>(byte);
+          EXPECT_EQ(form(bytes.data(), bytes.data(), bytes.data(), ranges), byte != only)
+              << byte << " where " << only << " alone passes, at " << lane;
+        }
       }
     }
   }

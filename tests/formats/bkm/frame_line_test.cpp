@@ -109,7 +109,7 @@ std::string times(std::size_t count, const std::string& line) {
 }
 
 // A run converts what convertFrameLine does, and stops before the first line unlike the first,
-// and before a line after which no frame line begins (the line reader then takes that line).
+// whatever follows the last line like it (the line reader then takes the rest).
 TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
   const std::string standard = "|.|U.L.s.B.|.D.R.S.A|";
   const std::string fourScore = "|r|UDLRsSBA|........|U.......|.......A|";
@@ -119,7 +119,7 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
     int gamepads;
     std::size_t lines;  // lines converted
   } cases[] = {
-      {"standard lines, CR LF", times(5, crLf) + "PAL False\r\n", 2, 4},
+      {"standard lines, CR LF", times(5, crLf) + "PAL False\r\n", 2, 5},
       {"standard lines, LF", times(5, standard + "\n") + "|", 2, 5},
       {"four-score lines in a standard movie", times(4, fourScore + "\r\n") + "|", 2, 4},
       {"four-score lines", times(4, fourScore + "\r\n") + "|", 4, 4},
@@ -136,7 +136,7 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
       // A character beyond ASCII is one control to BizHawk however many bytes it has: such a
       // line is converted alone, here by its bytes as a BKM's are.
       {"bytes above 7F", times(3, "|.|\xC3\xA9......|........|\r\n") + "|", 2, 0},
-      {"a header line", times(3, crLf) + "subtitle 0 1 2 3 FF x\r\n" + crLf, 2, 2},
+      {"a header line", times(3, crLf) + "subtitle 0 1 2 3 FF x\r\n" + crLf, 2, 3},
       {"another last byte", times(2, crLf) + "|.|U.L.s.B.|.D.R.S.AX\r\n" + crLf, 2, 2},
       {"LF lines after CR LF lines", times(2, crLf) + times(2, standard + "\n"), 2, 2},
       {"a last line that the end cuts", times(2, crLf) + "|.|........|.", 2, 2},
@@ -149,8 +149,8 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
       {"a tab in one gamepad's line", times(2, "|.|U.L.s.B.|\r\n") + "|.|U.L\ts.B.|\r\n|", 1, 2},
       {"lines of 15 bytes", times(3, "|.|........|...\r\n") + "|", 2, 3},
       {"lines of 16 bytes", times(3, "|.|........|....\r\n") + "|", 2, 3},
-      {"lines of 48 bytes", times(3, fourScore + "UDLRsSBA|\r\n") + "|", 4, 3},
-      {"lines of 49 bytes", times(3, fourScore + "UDLRsSBA||\r\n") + "|", 4, 0},
+      {"lines of 46 bytes", times(3, fourScore + "UDLRsS|\r\n") + "|", 4, 3},
+      {"lines of 47 bytes", times(3, fourScore + "UDLRsSB|\r\n") + "|", 4, 0},
       {"a first line that is no frame line", "x.|........|........|\r\n" + crLf, 2, 0},
   };
   for (const Case& c : cases) {
