@@ -10,13 +10,6 @@
 #if !defined(REELWRIGHT_NO_VECTOR) && (defined(__SSE2__) || defined(_M_X64))
 #define REELWRIGHT_VECTOR 1
 #include <emmintrin.h>
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-// One scan, for lone CRs, has a form with AVX2's 32-byte instructions too, compiled for AVX2 and
-// run only where the processor has it (asked when the program runs). WebAssembly, whose SIMD
-// runs SSE2's instructions, has no AVX2.
-#define REELWRIGHT_AVX2 1
-#include <immintrin.h>
-#endif
 #else
 #define REELWRIGHT_VECTOR 0
 #endif
@@ -36,13 +29,13 @@ namespace reelwright::io::masks {
 
 #if REELWRIGHT_VECTOR
 // The instruction sets a scan has a form for beyond SSE2, and whether the processor running
-// the program has one (and, for AVX2, the system keeps its registers): the one place that asks.
-enum class InstructionSet { ssse3, avx2, pclmul };
+// the program has one: the one place that asks.
+enum class InstructionSet { ssse3, pclmul };
 
 inline bool processorHas(InstructionSet set) {
 #if defined(__EMSCRIPTEN__)
-  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it), and neither AVX2 nor
-  // carry-less multiplication.
+  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it), and no carry-less
+  // multiplication.
   return set == InstructionSet::ssse3;
 #elif defined(REELWRIGHT_GLIBC_FEATURES)
   // Read from what the dynamic loader found at start ("active": usable, the system keeping the
@@ -52,8 +45,6 @@ inline bool processorHas(InstructionSet set) {
   switch (set) {
     case InstructionSet::ssse3:
       return CPU_FEATURE_ACTIVE(SSSE3);
-    case InstructionSet::avx2:
-      return CPU_FEATURE_ACTIVE(AVX2);
     case InstructionSet::pclmul:
       return CPU_FEATURE_ACTIVE(PCLMULQDQ);
   }
@@ -67,8 +58,6 @@ inline bool processorHas(InstructionSet set) {
   switch (set) {
     case InstructionSet::ssse3:
       return __builtin_cpu_supports("ssse3");
-    case InstructionSet::avx2:
-      return __builtin_cpu_supports("avx2");
     case InstructionSet::pclmul:
       return __builtin_cpu_supports("pclmul");
   }
@@ -140,6 +129,12 @@ inline std::uint64_t loneCarriageReturnsScalar(const char* bytes) {
   return words::equalBytes(bytes, '\r') & ~words::equalBytes(bytes + 1, '\n');
 }
 
+// Bit i set when byte i of the 64 at `bytes` ends a line as BizHawk reads its text: an LF, or a
+// CR that byte i + 1 (of 65) does not follow with LF.
+inline std::uint64_t lineEndsScalar(const char* bytes) {
+  return lineFeedsScalar(bytes) | loneCarriageReturnsScalar(bytes);
+}
+
 #if REELWRIGHT_VECTOR
 inline unsigned equalBytes(__m128i bytes, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
@@ -184,36 +179,22 @@ inline std::uint64_t loneCarriageReturnsVector(const char* bytes) {
   return mask;
 }
 
-#if REELWRIGHT_AVX2
-// Whether a CR of the `size` bytes at `bytes` (a multiple of 64) is not followed by LF; byte
-// `size` is read too.
-__attribute__((target("avx2"))) inline bool anyLoneCarriageReturnAvx2(const char* bytes,
-                                                                      std::size_t size) {
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  for (std::size_t at = 0; at < size; at += kLineFeedBlock) {
-    __m256i any = _mm256_setzero_si256();
-    for (std::size_t half = at; half < at + kLineFeedBlock; half += 32) {
-      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half));
-      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half + 1));
-      any = _mm256_or_si256(
-          any, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(here, cr)));
-    }
-    if (!_mm256_testz_si256(any, any)) return true;
+// Each 16 bytes compared with the 16 after them, one byte on, for the CRs no LF follows.
+inline std::uint64_t lineEndsVector(const char* bytes) {
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i here = load16(bytes + 16 * part);
+    const __m128i next = load16(bytes + 16 * part + 1);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i lone =
+        _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, _mm_set1_epi8('\r')));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(here, lf), lone);
+    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ends))} << (16 * part);
   }
-  return false;
+  return mask;
 }
 
-inline bool processorHasAvx2() {
-  static const bool has = processorHas(InstructionSet::avx2);
-  return has;
-}
 #endif
-
-#endif
-
-// Whether a CR of the `size` bytes at `bytes` (a multiple of 64) is not followed by LF; byte
-// `size` is read too. Text whose lines end in CR LF has none, and is told so in one pass.
-inline bool anyLoneCarriageReturn(const char* bytes, std::size_t size);
 
 // The forms the line reader uses.
 #if REELWRIGHT_VECTOR
@@ -224,6 +205,7 @@ inline std::uint64_t lineFeedsOr(const char* bytes, char stop) {
 inline std::uint64_t loneCarriageReturns(const char* bytes) {
   return loneCarriageReturnsVector(bytes);
 }
+inline std::uint64_t lineEnds(const char* bytes) { return lineEndsVector(bytes); }
 #else
 inline std::uint64_t lineFeeds(const char* bytes) { return lineFeedsScalar(bytes); }
 inline std::uint64_t lineFeedsOr(const char* bytes, char stop) {
@@ -232,16 +214,7 @@ inline std::uint64_t lineFeedsOr(const char* bytes, char stop) {
 inline std::uint64_t loneCarriageReturns(const char* bytes) {
   return loneCarriageReturnsScalar(bytes);
 }
+inline std::uint64_t lineEnds(const char* bytes) { return lineEndsScalar(bytes); }
 #endif
-
-inline bool anyLoneCarriageReturn(const char* bytes, std::size_t size) {
-#if REELWRIGHT_AVX2
-  if (processorHasAvx2()) return anyLoneCarriageReturnAvx2(bytes, size);
-#endif
-  for (std::size_t at = 0; at < size; at += kLineFeedBlock) {
-    if (loneCarriageReturns(bytes + at) != 0) return true;
-  }
-  return false;
-}
 
 }  // namespace reelwright::io::masks

@@ -17,9 +17,14 @@
 
 namespace reelwright::io {
 
+// Where lines end: at an LF, a CR directly before it dropped and any other CR kept in the line;
+// or, as BizHawk reads its text, at an LF or a CR alone (one that no LF follows).
+enum class LineEnds { lineFeed, lineFeedOrLoneCr };
+
 // Reads the blocks of `reader` to the end of the input and hands every line, in order, over
 // until asked to stop. A line is the bytes up to the next LF, without the LF and without a CR
-// directly before it; any other CR stays in the line. A `stop` byte ends
+// directly before it; any other CR stays in the line, or with kEnds lineFeedOrLoneCr ends it
+// too. A `stop` byte ends
 // the input as if the file ended there. A last line without LF is handed over too; an empty last
 // piece after the final LF is handed over as an empty line, as every other empty line is.
 //
@@ -37,7 +42,8 @@ namespace reelwright::io {
 // and after every whole line it is offered the bytes that follow it in the block:
 //   takeLines(const char* from, const char* end)
 //                                      may take lines from `from` on itself, each with its LF
-//                                      before `end` and no `stop` byte in
+//                                      before `end` and no `stop` byte (nor with kEnds
+//                                      lineFeedOrLoneCr any CR but the one before its LF) in
 //                                      it, reading up to kReadMargin bytes past `end`; returns
 //                                      where the lines it did not take begin (`from` when it
 //                                      took none), or nullptr to stop.
@@ -45,37 +51,67 @@ namespace reelwright::io {
 // Lines are handed over in place in the block they were read into. The end of a block is
 // carried in front of the next one (see carryOver), so only a line longer than the room there
 // is handed over in pieces or copied, into memory that follows the longest line.
-template <class HandleLine, class TakesInPieces, class HandlePiece, class TakeLines>
+template <LineEnds kEnds = LineEnds::lineFeed, class HandleLine, class TakesInPieces,
+          class HandlePiece, class TakeLines>
 ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
                   TakesInPieces&& takesInPieces, HandlePiece&& handlePiece, TakeLines&& takeLines) {
+  constexpr bool kLoneCr = kEnds == LineEnds::lineFeedOrLoneCr;
   detail::UnfinishedLine unfinished;
   ReadBlock block = reader.next();
   unfinished.begin = block.data;
   char* end = block.data;
+  // A CR that ended the block before, whose line end the first byte of this one decides.
+  bool crWaits = false;
   for (bool last = false; !last;) {
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
     last = block.last;
-    // Line feeds (and stop bytes) are found 64 bytes at a time, as a bit mask. The bytes after
+    // Line ends (and stop bytes) are found 64 bytes at a time, as a bit mask. The bytes after
     // the data are zeroed first, so the last 64 need no mask of their own. When takeLines takes
     // lines, the masks go on from the first line it left; the lines it takes hold no stop byte.
     std::memset(end, 0, kReadMargin);
-    for (const char* from = block.data; from < end;) {
+    const char* from = block.data;
+    if (kLoneCr && std::exchange(crWaits, false) && *block.data != '\n') {
+      // The unfinished line ends in that CR, alone.
+      if (unfinished.held == detail::Held::inRoom) {
+        const std::string_view line(unfinished.begin,
+                                    static_cast<std::size_t>(block.data - 1 - unfinished.begin));
+        unfinished.begin = block.data;
+        if (!handleLine(line)) return ReadEnd::stopped;
+        const char* const left = takeLines(unfinished.begin, static_cast<const char*>(end));
+        if (left == nullptr) return ReadEnd::stopped;
+        unfinished.begin = from = left;
+      } else if (!detail::endLongLineAtCr(unfinished, block.data, handleLine, handlePiece)) {
+        return ReadEnd::stopped;
+      }
+    }
+    while (from < end) {
       const char* next = from + masks::kLineFeedBlock;
-      for (std::uint64_t lineFeeds = stop ? masks::lineFeedsOr(from, *stop)
-                                          : masks::lineFeeds(from);
-           lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
-        const char* const lineFeed = from + static_cast<unsigned>(std::countr_zero(lineFeeds));
-        if (stop && *lineFeed != '\n') {
-          end = block.data + (lineFeed - block.data);  // the input ends at the stop byte
+      std::uint64_t lineEnds = 0;
+      if constexpr (kLoneCr) {
+        lineEnds = stop ? masks::lineFeedsOr(from, *stop) | masks::loneCarriageReturns(from)
+                        : masks::lineEnds(from);
+        // A CR that ends the block is decided by the next.
+        if (!last && next >= end && end[-1] == '\r') {
+          lineEnds &= ~(std::uint64_t{1} << (end - 1 - from));
+          crWaits = true;
+        }
+      } else {
+        lineEnds = stop ? masks::lineFeedsOr(from, *stop) : masks::lineFeeds(from);
+      }
+      for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
+        const char* const lineEnd = from + static_cast<unsigned>(std::countr_zero(lineEnds));
+        if (stop && *lineEnd != '\n' && (!kLoneCr || *lineEnd != '\r')) {
+          end = block.data + (lineEnd - block.data);  // the input ends at the stop byte
           last = true;
+          crWaits = false;
           next = end;
           break;
         }
         if (unfinished.held == detail::Held::inRoom) [[likely]] {
           std::string_view line(unfinished.begin,
-                                static_cast<std::size_t>(lineFeed - unfinished.begin));
-          unfinished.begin = lineFeed + 1;
+                                static_cast<std::size_t>(lineEnd - unfinished.begin));
+          unfinished.begin = lineEnd + 1;
           if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
           if (!handleLine(line)) return ReadEnd::stopped;
           const char* const left = takeLines(unfinished.begin, static_cast<const char*>(end));
@@ -85,7 +121,7 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
             break;
           }
         } else if (const auto ended =
-                       detail::endLongLine(unfinished, lineFeed, true, handleLine, handlePiece)) {
+                       detail::endLongLine(unfinished, lineEnd, true, handleLine, handlePiece)) {
           return *ended;
         }
       }
@@ -100,17 +136,18 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
 }
 
 // The same with no lines taken by takeLines.
-template <class HandleLine, class TakesInPieces, class HandlePiece>
+template <LineEnds kEnds = LineEnds::lineFeed, class HandleLine, class TakesInPieces,
+          class HandlePiece>
 ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
                   TakesInPieces&& takesInPieces, HandlePiece&& handlePiece) {
-  return readLines(reader, stop, handleLine, takesInPieces, handlePiece,
-                   [](const char* from, const char*) { return from; });
+  return readLines<kEnds>(reader, stop, handleLine, takesInPieces, handlePiece,
+                          [](const char* from, const char*) { return from; });
 }
 
 // The same with every line handed over whole, however long.
-template <class HandleLine>
+template <LineEnds kEnds = LineEnds::lineFeed, class HandleLine>
 ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine) {
-  return readLines(
+  return readLines<kEnds>(
       reader, stop, handleLine, [](std::string_view) { return false; },
       [](std::string_view, bool) { return true; });
 }

@@ -121,8 +121,7 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
   zip::EntrySource entry(archive, log, zip::engineFor(kLogStartBlock, archive.inflateChoice()));
   if (!entry.ready()) return Result{outcomeOf(entry.error())};
   DecodedText decoded(entry);
-  LoneCrToLineFeed source(decoded);
-  io::BlockReader reader(source, {.readBytes = kLogStartBlock, .threaded = false});
+  io::BlockReader reader(decoded, {.readBytes = kLogStartBlock, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
   static_assert(kLongestLogKey + kLogKeyPrefix.size() < io::BlockShape().lineRoom);
   bool keyTooLong = false, inFrame = false;
@@ -147,7 +146,7 @@ formats::Refusal readLogStart(zip::ZipArchive& archive, const zip::ZipEntry& log
     return !keyTooLong && !(inFrame && ends);
   };
   const io::ReadEnd end =
-      io::readLines(reader, std::nullopt, handleLine, takesInPieces, handlePiece);
+      io::readLines<kBizHawkLineEnds>(reader, std::nullopt, handleLine, takesInPieces, handlePiece);
   if (end == io::ReadEnd::readError) return Result{outcomeOf(entry.error())};
   if (end == io::ReadEnd::outOfMemory) throw std::bad_alloc();
   if (keyTooLong) return Result{bk2::Rejection::logDamaged};
@@ -279,14 +278,13 @@ formats::Refusal forEachLine(zip::ZipArchive& archive, const TextEntry& text,
     if (!entry->ready()) return Result{outcomeOf(entry->error())};
     source = &decoded.emplace(*entry);
   }
-  LoneCrToLineFeed lines(*source);
   // Text held is read in one block of its size (a few hundred bytes in real movies), with room
   // after it for the line reader's margin.
   const std::size_t block = text.held ? std::max<std::size_t>(text.held->size(), 1) : kTextBlock;
   io::BlockReader reader(
-      lines, {.readBytes = block, .lineRoom = io::kShortestLineRoom, .threaded = false});
+      *source, {.readBytes = block, .lineRoom = io::kShortestLineRoom, .threaded = false});
   if (!reader.ready()) throw std::bad_alloc();
-  const io::ReadEnd ended = io::readLines(
+  const io::ReadEnd ended = io::readLines<kBizHawkLineEnds>(
       reader, std::nullopt, [&](std::string_view line) { return take(line) && end(); },
       [](std::string_view) { return true; },
       [&](std::string_view bytes, bool ends) { return take(bytes) && (!ends || end()); });

@@ -171,8 +171,8 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
     const char* const left = runs != nullptr ? runs->convert(from, end, *first, output) : from;
     return output.good() ? left : nullptr;
   };
-  return io::readLines(reader, std::nullopt, translateLine, takesInPieces, handlePiece,
-                       takeFrameLines);
+  return io::readLines<kBizHawkLineEnds>(reader, std::nullopt, translateLine, takesInPieces,
+                                         handlePiece, takeFrameLines);
 }
 
 // A BK2 movie: its input log inflated from the archive (on the thread that reads ahead, since
@@ -184,7 +184,6 @@ class Bk2Translation final : public formats::MovieTranslation {
       : archive_(archive),
         log_(archive, movie.log),
         decoded_(log_),
-        lines_(decoded_),
         state_{.movie = movie,
                .warn = warn,
                .seenFrame = false,
@@ -196,7 +195,7 @@ class Bk2Translation final : public formats::MovieTranslation {
   bool ready() const { return log_.ready(); }
   zip::ZipError error() const { return log_.error(); }
 
-  io::Source& source() override { return lines_; }
+  io::Source& source() override { return decoded_; }
   std::optional<std::uint64_t> sourceBytes() const override { return state_.movie.log.size; }
   formats::Overlap overlap() const override { return formats::Overlap::readAhead; }
   io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
@@ -227,7 +226,6 @@ class Bk2Translation final : public formats::MovieTranslation {
   zip::ZipArchive& archive_;
   zip::EntrySource log_;
   DecodedText decoded_;
-  LoneCrToLineFeed lines_;
   FrameState state_;
 };
 

@@ -34,6 +34,12 @@ const std::pair<const char*, LineFeedForm> kLoneCarriageReturnForms[] = {
     {"vector", loneCarriageReturnsVector},
 #endif
 };
+const std::pair<const char*, LineFeedForm> kLineEndForms[] = {
+    {"plain", lineEndsScalar},
+#if REELWRIGHT_VECTOR
+    {"vector", lineEndsVector},
+#endif
+};
 
 TEST(ByteMasks, LineFeeds) {
   std::string every(64, '\n');
@@ -97,12 +103,8 @@ TEST(ByteMasks, LoneCarriageReturns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     checkForms(kLoneCarriageReturnForms, c.bytes, c.expected);
-    // The scan of many blocks at once (AVX2 where the processor has it) tells the same: the
-    // block at the end of three that hold CR LF alone.
-    std::string pairs(128, 'x');
-    for (std::size_t at = 0; at + 1 < 128; at += 7) pairs.replace(at, 2, "\r\n");
-    const std::string joined = pairs.substr(0, 128) + c.bytes;
-    EXPECT_EQ(anyLoneCarriageReturn(joined.data(), 192), c.expected != 0);
+    // BizHawk's line ends: these CRs and every LF.
+    checkForms(kLineEndForms, c.bytes, c.expected | lineFeeds(c.bytes.data()));
   }
 }
 
@@ -112,7 +114,6 @@ TEST(ByteMasks, ProcessorHasWhatTheCompilerFinds) {
   __builtin_cpu_init();
   const std::pair<InstructionSet, bool> sets[] = {
       {InstructionSet::ssse3, __builtin_cpu_supports("ssse3") != 0},
-      {InstructionSet::avx2, __builtin_cpu_supports("avx2") != 0},
       {InstructionSet::pclmul, __builtin_cpu_supports("pclmul") != 0},
   };
   for (const auto& [set, expected] : sets) {

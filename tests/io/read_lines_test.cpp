@@ -50,18 +50,23 @@ struct Collector {
   }
 };
 
-ReadEnd readInto(BlockReader& reader, Collector& collector, StopByte stop = kCtrlZ) {
-  return readLines(
-      reader, stop, [&](std::string_view line) { return collector.line(line); },
-      [&](std::string_view start) { return collector.takesInPieces(start); },
-      [&](std::string_view bytes, bool ends) { return collector.piece(bytes, ends); });
+ReadEnd readInto(BlockReader& reader, Collector& collector, StopByte stop = kCtrlZ,
+                 LineEnds ends = LineEnds::lineFeed) {
+  const auto read = [&]<LineEnds kEnds>() {
+    return readLines<kEnds>(
+        reader, stop, [&](std::string_view line) { return collector.line(line); },
+        [&](std::string_view start) { return collector.takesInPieces(start); },
+        [&](std::string_view bytes, bool last) { return collector.piece(bytes, last); });
+  };
+  return ends == LineEnds::lineFeed ? read.template operator()<LineEnds::lineFeed>()
+                                    : read.template operator()<LineEnds::lineFeedOrLoneCr>();
 }
 
 // The lines of `bytes`, read in each form with long lines taken whole and in pieces; every way
 // must agree.
 ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
                       const std::function<bool(std::string_view)>& goOn = Collector().goOn,
-                      StopByte stop = kCtrlZ) {
+                      StopByte stop = kCtrlZ, LineEnds lineEnds = LineEnds::lineFeed) {
   std::vector<ReadEnd> ends;
   std::vector<Lines> results;
   for (const BlockShape& form : kForms) {
@@ -73,7 +78,7 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
       Collector collector;
       collector.inPieces = inPieces;
       collector.goOn = goOn;
-      ends.push_back(readInto(reader, collector, stop));
+      ends.push_back(readInto(reader, collector, stop, lineEnds));
       results.push_back(collector.lines);
     }
   }
@@ -85,9 +90,25 @@ ReadEnd readEveryForm(const std::string& bytes, Lines& lines,
   return ends[0];
 }
 
-Lines linesOf(const std::string& bytes, StopByte stop = kCtrlZ) {
+Lines linesOf(const std::string& bytes, StopByte stop = kCtrlZ,
+              LineEnds ends = LineEnds::lineFeed) {
   Lines lines;
-  EXPECT_EQ(readEveryForm(bytes, lines, Collector().goOn, stop), ReadEnd::endOfInput);
+  EXPECT_EQ(readEveryForm(bytes, lines, Collector().goOn, stop, ends), ReadEnd::endOfInput);
+  return lines;
+}
+
+// BizHawk's lines of `bytes`, a byte at a time: each ends at an LF (a CR before it dropped) or
+// at a CR that no LF follows, and the bytes after the last line end are a line, if empty.
+Lines bizHawkLines(const std::string& bytes) {
+  Lines lines(1);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\n' ||
+        (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'))) {
+      lines.emplace_back();
+    } else if (bytes[at] != '\r') {
+      lines.back() += bytes[at];
+    }
+  }
   return lines;
 }
 
@@ -164,6 +185,35 @@ TEST(ReadLines, LinesAcrossReads) {
     SCOPED_TRACE(chunk);
     checkLinesAcrossReads(chunk);
   }
+}
+
+// A CR alone ends a line where BizHawk's lines are asked for: before and after the edges of
+// the 64-byte masks and of every read, at the end of the input, in lines carried in front of a
+// block, gathered whole and taken in pieces. Every form agrees with a reading a byte at a time.
+TEST(ReadLines, LoneCrEndsBizHawkLines) {
+  std::vector<std::string> inputs = {
+      "a\rb\r\nc\nd\r", "\r\r\r", "\r\r\n", "a\n\rb", "\ra", "a\r\r\nb\r\n", "",
+  };
+  // The tool's own reads are large: a CR alone at the end of the first, once.
+  inputs.push_back(std::string(kForms[0].readBytes - 1, 'x') + "\rz\n");
+  for (const std::size_t edge : {std::size_t{63}, std::size_t{64}, kForms[1].readBytes,
+                                 kForms[0].lineRoom + 1, 3 * kForms[1].readBytes}) {
+    for (const std::size_t before : {edge - 2, edge - 1, edge}) {
+      const std::string row(before, 'x');
+      for (const char* after : {"\ry\n", "\r\r\n", "\r", "\r\n", "\r\rz", "\rq\rr\n"}) {
+        inputs.push_back(row + after);
+        inputs.push_back("a\n" + row + after + "tail\r\n");
+      }
+    }
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(::testing::Message() << input.size() << " bytes: "
+                                      << input.substr(input.size() > 12 ? input.size() - 12 : 0));
+    EXPECT_EQ(linesOf(input, std::nullopt, LineEnds::lineFeedOrLoneCr), bizHawkLines(input));
+  }
+  // A stop byte ends them too, and a CR alone before it ends its line.
+  EXPECT_EQ(linesOf("a\rb\x1A\rc", kCtrlZ, LineEnds::lineFeedOrLoneCr), (Lines{"a", "b"}));
+  EXPECT_EQ(linesOf("a\r\x1A", kCtrlZ, LineEnds::lineFeedOrLoneCr), (Lines{"a", ""}));
 }
 
 // A long line is handed over in the pieces it was read in, the first longer than the room.
