@@ -49,6 +49,7 @@
 
 #include "convert_floor.h"
 #include "floor_ring.h"
+#include "io/byte_masks.h"
 #include "io/random_access.h"
 #include "zip/zip_archive.h"
 
@@ -186,9 +187,15 @@ bool inflateWithIsal(std::vector<unsigned char>& compressed, Output& output, std
     state->next_out = block;
     state->avail_out = static_cast<std::uint32_t>(output.blockBytes());
     if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
+    // As the converter does after ISA-L: the SSE shuffles after AVX code that left the upper
+    // halves of the registers in use would wait on them.
+    reelwright::io::masks::clearUpperVectorHalves();
     const std::size_t size = output.blockBytes() - state->avail_out;
     if (size == 0 && state->block_state != ISAL_BLOCK_FINISH) return false;  // cut short
-    if (options.crcApart) apart = crc32_gzip_refl(apart, block, size);
+    if (options.crcApart) {
+      apart = crc32_gzip_refl(apart, block, size);
+      reelwright::io::masks::clearUpperVectorHalves();
+    }
     if (!output.emit(size)) return false;
   }
   crc = options.crcApart ? apart : state->crc;

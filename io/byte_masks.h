@@ -10,6 +10,13 @@
 #if !defined(REELWRIGHT_NO_VECTOR) && (defined(__SSE2__) || defined(_M_X64))
 #define REELWRIGHT_VECTOR 1
 #include <emmintrin.h>
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(__EMSCRIPTEN__)
+// AVX's instruction that marks the upper halves of the vector registers unused, compiled for
+// AVX and run only where the processor has it.
+#define REELWRIGHT_ZERO_UPPER 1
+#include <immintrin.h>
+#endif
 #else
 #define REELWRIGHT_VECTOR 0
 #endif
@@ -30,12 +37,12 @@ namespace reelwright::io::masks {
 #if REELWRIGHT_VECTOR
 // The instruction sets a scan has a form for beyond SSE2, and whether the processor running
 // the program has one: the one place that asks.
-enum class InstructionSet { ssse3, pclmul };
+enum class InstructionSet { ssse3, pclmul, avx };
 
 inline bool processorHas(InstructionSet set) {
 #if defined(__EMSCRIPTEN__)
-  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it), and no carry-less
-  // multiplication.
+  // WebAssembly's SIMD has SSSE3's shuffle (the module is built with it), and neither carry-less
+  // multiplication nor AVX.
   return set == InstructionSet::ssse3;
 #elif defined(REELWRIGHT_GLIBC_FEATURES)
   // Read from what the dynamic loader found at start ("active": usable, the system keeping the
@@ -47,12 +54,15 @@ inline bool processorHas(InstructionSet set) {
       return CPU_FEATURE_ACTIVE(SSSE3);
     case InstructionSet::pclmul:
       return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+    case InstructionSet::avx:
+      return CPU_FEATURE_ACTIVE(AVX);
   }
   return false;
 #elif defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);
   if (set == InstructionSet::pclmul) return (info[2] & (1 << 1)) != 0;
+  if (set == InstructionSet::avx) return false;  // not asked for: MSVC builds don't load ISA-L
   return set == InstructionSet::ssse3 && (info[2] & (1 << 9)) != 0;
 #else
   switch (set) {
@@ -60,11 +70,28 @@ inline bool processorHas(InstructionSet set) {
       return __builtin_cpu_supports("ssse3");
     case InstructionSet::pclmul:
       return __builtin_cpu_supports("pclmul");
+    case InstructionSet::avx:
+      return __builtin_cpu_supports("avx");
   }
   return false;
 #endif
 }
+
+#if REELWRIGHT_ZERO_UPPER
+__attribute__((target("avx"))) inline void zeroUpperHalves() { _mm256_zeroupper(); }
 #endif
+#endif
+
+// After code built for AVX or AVX-512 (ISA-L's inflate and CRC-32) the upper halves of the
+// vector registers may be left in use, and the SSE instructions of the masks and the frame runs
+// after it then wait on them, each one, on many processors (a 1M-frame log converted a quarter
+// slower). Marks them unused where the processor has AVX; nothing elsewhere.
+inline void clearUpperVectorHalves() {
+#if REELWRIGHT_ZERO_UPPER
+  static const bool hasAvx = processorHas(InstructionSet::avx);
+  if (hasAvx) zeroUpperHalves();
+#endif
+}
 
 // The bytes each mask covers.
 inline constexpr std::size_t kLineFeedBlock = 64;

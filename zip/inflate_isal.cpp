@@ -12,6 +12,8 @@
 #include <new>
 #include <optional>
 
+#include "io/byte_masks.h"
+
 namespace reelwright::zip {
 namespace {
 
@@ -90,6 +92,7 @@ IsalInflate::Step IsalInflate::inflate(std::span<const char> input, std::span<ch
   state.avail_out = isalCount(output.size());
   const std::uint32_t offered = state.avail_in, room = state.avail_out;
   const int status = library()->inflate(&state);
+  io::masks::clearUpperVectorHalves();
   return {.taken = offered - state.avail_in,
           .given = room - state.avail_out,
           .ended = status >= 0 && state.block_state == ISAL_BLOCK_FINISH,
@@ -99,7 +102,10 @@ IsalInflate::Step IsalInflate::inflate(std::span<const char> input, std::span<ch
 std::uint32_t IsalInflate::crc() const { return state_->inflating.crc; }
 
 std::uint32_t IsalInflate::crc32(std::uint32_t crc, std::string_view bytes) {
-  return library()->crc32(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  const std::uint32_t sum =
+      library()->crc32(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  io::masks::clearUpperVectorHalves();
+  return sum;
 }
 
 }  // namespace reelwright::zip

@@ -115,6 +115,7 @@ TEST(ByteMasks, ProcessorHasWhatTheCompilerFinds) {
   const std::pair<InstructionSet, bool> sets[] = {
       {InstructionSet::ssse3, __builtin_cpu_supports("ssse3") != 0},
       {InstructionSet::pclmul, __builtin_cpu_supports("pclmul") != 0},
+      {InstructionSet::avx, __builtin_cpu_supports("avx") != 0},
   };
   for (const auto& [set, expected] : sets) {
     SCOPED_TRACE(static_cast<int>(set));
