@@ -1,5 +1,6 @@
 #include "formats/bk2/run_shape.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -74,11 +75,13 @@ LayoutRuns::LayoutRuns(const Layout& layout) {
 }
 
 const bizhawk::FrameRuns* LayoutRuns::of(std::size_t content) {
-  if (shortest_ == 0 || content < shortest_ || content >= made_.size()) return nullptr;
-  if (!std::exchange(tried_[content], true)) {
-    made_[content] = bizhawk::FrameRuns::make(lanes_, fixed_, content);
+  if (shortest_ == 0 || content < shortest_ || content > bizhawk::kLongestRunLine) return nullptr;
+  auto tried = std::find_if(made_.begin(), made_.end(),
+                            [&](const auto& length) { return length.first == content; });
+  if (tried == made_.end()) {
+    tried = made_.emplace(made_.end(), content, bizhawk::FrameRuns::make(lanes_, fixed_, content));
   }
-  return made_[content] ? &*made_[content] : nullptr;
+  return tried->second ? &*tried->second : nullptr;
 }
 
 }  // namespace reelwright::bk2

@@ -2,9 +2,9 @@
 // pressed but gamepad buttons on plugged ports.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "formats/bizhawk/frame_runs.h"
@@ -32,8 +32,8 @@ class LayoutRuns {
   std::vector<bizhawk::RunLane> lanes_;
   std::vector<bizhawk::FixedByte> fixed_;
   std::size_t shortest_ = 0;
-  std::array<std::optional<bizhawk::FrameRuns>, bizhawk::kLongestRunLine + 1> made_;
-  std::array<bool, bizhawk::kLongestRunLine + 1> tried_{};
+  // The lengths tried so far and their runs, where they can be run: a log has one or two.
+  std::vector<std::pair<std::size_t, std::optional<bizhawk::FrameRuns>>> made_;
 };
 
 }  // namespace reelwright::bk2
