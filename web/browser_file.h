@@ -1,6 +1,7 @@
 // A file the user dropped on the page or picked, read through the browser's File in the Web
 // Worker the module runs in, in order or at any offset: a small read is served from one block
-// read ahead with FileReaderSync, so that a movie of any size is read with one block of memory.
+// read ahead (by the page's reader worker, or with FileReaderSync), so that a movie of any size
+// is read with one block of memory.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class BrowserFile final : public io::InputFile {
 
   int file_;
   std::uint64_t size_;
+  std::size_t blockLimit_;        // the most read at a time, and the block's size
   std::uint64_t next_ = 0;        // where the next read in order starts
   std::uint64_t blockStart_ = 0;  // the file offset of the block's first byte
   std::size_t blockBytes_ = 0;    // the bytes the block holds

@@ -274,7 +274,17 @@ for (const batch of manifest.batches) {
                 text: await page.locator("#results article pre").first().textContent() };
     await context.setOffline(false);
   }
-  results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests,
+  // How the page's worker read the files: through its reader's worker where the page is
+  // cross-origin isolated, else with FileReaderSync. Asked of the newest worker: one stopped may
+  // still be listed.
+  let reads = null;
+  for (const worker of page.workers().filter((w) => w.url().endsWith("/worker.js")).reverse()) {
+    reads = await worker.evaluate(
+      () => (typeof reader !== "undefined" && reader !== null ? "shared" : "FileReaderSync"))
+      .catch(() => null);
+    if (reads) break;
+  }
+  results.push({ id: batch.id, items, zip, summary, heapBytes, worker, requests, reads,
                  requestsBeforeCheck, cachedBeforeCheck, cachedAfterCheck, foreignFetch, offline,
                  glance, stopped, errors });
   await context.close();

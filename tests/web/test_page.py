@@ -40,7 +40,8 @@ from test_bk2 import bk2  # noqa: E402
 FIXTURES = os.path.join(ROOT, "tests", "fixtures")
 BANNER_LINES = 6
 MEMORY_BOUND = 64 << 20
-PAGE_FILES = {"index.html", "page.css", "page.js", "worker.js", "reelwright.js", "reelwright.wasm",
+PAGE_FILES = {"index.html", "page.css", "page.js", "worker.js", "reader.js", "reelwright.js",
+              "reelwright.wasm",
               "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "sw.js", ""}
 # The check's files, asked for only once a check in FCEUX's core is.
 CHECK_FILES = {"check/sync-worker.js", "check/reelwright-sync.js", "check/reelwright-sync.wasm"}
@@ -177,8 +178,8 @@ class Server:
     """The page's folder, served on 127.0.0.1 as any static web host would, with the headers
     web/README.md gives."""
 
-    def __init__(self, folder):
-        handler = functools.partial(Quiet, directory=folder)
+    def __init__(self, folder, isolated=True):
+        handler = functools.partial(Isolated if isolated else Quiet, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
@@ -195,6 +196,16 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class Isolated(Quiet):
+    """With the two headers that make the page cross-origin isolated, where its reader's worker
+    reads the files."""
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
 
 def page_memory(result):
@@ -302,13 +313,31 @@ def check(args, work, server):
                 "batches": [dict(batch, files=[os.path.join(folder, n) for n in batch["files"]],
                                  after=[os.path.join(folder, n) for n in batch.get("after", [])])
                             for batch in given]}
+    failures = compared(drive(manifest, work), given, expected, server, "shared",
+                        lambda result: stopping(args, folder, work, result))
+    # A host that can't make the page cross-origin isolated: the same movies read with
+    # FileReaderSync, as the page reads them there.
+    plain = Server(os.path.abspath(args.page), isolated=False)
+    kept = [b for b in manifest["batches"] if b["id"] in ("every-movie", "large-with-rom")]
+    failures += compared(drive(dict(manifest, url=plain.url + "index.html", batches=kept,
+                                    out=os.path.join(work, "page-plain"), screenshot=None),
+                               work), given, expected, plain, "FileReaderSync", None)
+    return failures
+
+
+def compared(results, given, expected, server, reads, stopped):
+    """The failures of the page's results against the console's: every text, summary, FM2 and
+    zip, the files asked for, the memory, and the way the files were read (`reads`); a batch
+    stopped part way is judged by `stopped`."""
     failures = []
-    results = drive(manifest, work)
     for result in results:
+        if result["reads"] != reads:
+            failures.append("%s: the files were read with %s, not %s"
+                            % (result["id"], result["reads"], reads))
         blocks, summary, console = expected[result["id"]]
         batch = next(b for b in given if b["id"] == result["id"])
         if batch.get("stop"):
-            failures += stopping(args, folder, work, result)
+            failures += stopped(result)
             continue
         blocks = [on_the_page(block) for block in blocks]
         if batch.get("expectNotKept"):

@@ -1,7 +1,7 @@
 // The page's worker: runs the converter's module on the files the page hands it, one batch at a
 // time, and sends back what became of each: the console's text for it and, for a movie, its FM2
-// as a Blob. The files are read here, in blocks, with FileReaderSync; nothing leaves the
-// machine.
+// as a Blob. The files are read in blocks, by the reader's worker where the page is cross-origin
+// isolated (reader.js), else here with FileReaderSync; nothing leaves the machine.
 "use strict";
 importScripts("reelwright.js");
 
@@ -37,6 +37,46 @@ const ready = createReelwright({
   // browser holds the FM2, the worker's heap a part of it at most.
   reelwrightOutput: gather,
 });
+
+// The reader's worker and the memory shared with it, where the page is cross-origin isolated.
+// The module's reads (web/browser_file.cpp) wait on it, a piece of this size at a time: each
+// piece is a round trip between the workers, and the buffers of this size are what reading
+// takes, whatever the movie's size.
+const kReadBytes = 1 << 20;
+let reader = null;
+let lists = 0;
+// The shared memory once the reader runs (none without it): a worker's own worker starts only
+// while its parent's thread is free, so nothing waits on the reader before that.
+let readerStarted = Promise.resolve(null);
+if (self.crossOriginIsolated && typeof Atomics.waitAsync === "function") {
+  const shared = new SharedArrayBuffer(24 + kReadBytes);
+  reader = new Worker("reader.js");
+  readerStarted = new Promise((resolve) => {
+    reader.onmessage = () => resolve(shared);
+    reader.onerror = () => resolve(null);  // read here, then, as without isolation
+  });
+  reader.postMessage({ shared, dataBytes: kReadBytes });
+}
+
+// The module's view of the shared memory, which its reads (web/browser_file.cpp) use.
+function shareWith(module, shared) {
+  if (shared === null) {
+    reader = null;
+    return;
+  }
+  module.reelwrightShared = {
+    control: new Int32Array(shared, 0, 4),
+    offset: new Float64Array(shared, 16, 1),
+    bytes: new Uint8Array(shared, 24, kReadBytes),
+  };
+}
+
+// Hands the reader the files the module reads by number; each read names the list it is in.
+function listFiles(module, files) {
+  if (reader === null) return;
+  reader.postMessage({ files, list: ++lists });
+  module.reelwrightShared.list = lists;
+}
 
 // The message of an FM2 the browser could not keep, in place of the console's success.
 const kNotKept = "Error: The browser could not keep the output file. No FM2 was made.\n";
@@ -100,7 +140,10 @@ function heapBytes(module) {
 }
 
 // The module's state for the worker's calls, opened with the module.
-const opened = ready.then((module) => ({ module, page: module._reelwrightOpenPage() }));
+const opened = Promise.all([ready, readerStarted]).then(([module, shared]) => {
+  shareWith(module, shared);
+  return { module, page: module._reelwrightOpenPage() };
+});
 
 // Every file handed over since the ROMs were last forgotten, by the number the module reads it
 // by: a ROM read in one batch is read again for a movie of a later one (its digests are read
@@ -129,6 +172,7 @@ onmessage = async (event) => {
     for (const rom of event.data.restoreRoms) {
       known.push(rom);
       module.reelwrightFiles = known;
+      listFiles(module, known);
       module.ccall("reelwrightAddRom", "number", ["number", "number", "string"],
                    [page, known.length - 1, rom.name]);
       taken();
@@ -145,6 +189,7 @@ onmessage = async (event) => {
   const first = known.length;
   known = known.concat(files);
   module.reelwrightFiles = known;
+  listFiles(module, known);
   const call = (name, index) =>
     module.ccall(name, "number", ["number", "number", "string"], [page, first + index, files[index].name]);
   // The ROMs first, as on the console: a ROM refused converts none of the movies beside it.
