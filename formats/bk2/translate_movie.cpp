@@ -175,9 +175,11 @@ io::ReadEnd translateFrames(io::BlockReader& reader, fm2::Fm2Writer& output, Fra
                                          handlePiece, takeFrameLines);
 }
 
-// A BK2 movie: its input log inflated from the archive (on the thread that reads ahead, since
-// inflating takes longer than converting; a thread writing behind would only add the copies of
-// every block between processors), its lines ending as BizHawk reads them.
+// A BK2 movie: its input log inflated from the archive, its lines ending as BizHawk reads them.
+// The FM2 is written behind on a thread of its own, as a BKM's: writing ten times the log's
+// compressed bytes into the system's files takes longer than inflating them, and ISA-L's inflate
+// on a thread of its own, handing blocks to the converting one, ran three times as long (the
+// 10M-frame BK2 on two cores: 0.78 of the time on one core, against 1.07 reading ahead).
 class Bk2Translation final : public formats::MovieTranslation {
  public:
   Bk2Translation(zip::ZipArchive& archive, const Movie& movie, const formats::WarningHandler& warn)
@@ -197,7 +199,7 @@ class Bk2Translation final : public formats::MovieTranslation {
 
   io::Source& source() override { return decoded_; }
   std::optional<std::uint64_t> sourceBytes() const override { return state_.movie.log.size; }
-  formats::Overlap overlap() const override { return formats::Overlap::readAhead; }
+  formats::Overlap overlap() const override { return formats::Overlap::writeBehind; }
   io::ReadEnd translate(io::BlockReader& reader, fm2::Fm2Writer& output) override {
     if (const formats::Refusal failed = writeHeader(archive_, state_.movie, output)) {
       state_.ended = failed->outcome;
