@@ -25,10 +25,16 @@ struct Windows {
 };
 
 // The test of each window of the lines of a run like `line`, of `content` bytes before its line
-// end: that line end, a "|" first, the first line's last byte (a "|" in every BK2 shape), the
-// bytes the shape fixes, and printable ASCII in the rest, below "|" in the lanes of a button.
-// A control character can't pass, so a CR inside a line of a run is never a line end BizHawk
-// would see.
+// end: that line end, a "|" first, the first line's last byte (a "|" in every BK2 shape) where
+// it is printable, the bytes the shape fixes, and printable ASCII in the rest, below "|" in the
+// lanes of a button. No control character passes (a first line ending in one, a BKM's Ctrl-Z,
+// fails its own test), so a CR inside a line of a run is never a line end BizHawk would see, nor
+// a stop byte an end of the movie.
+bool printable(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte >= masks::kFirstPrintable && byte < 0x80;
+}
+
 template <bool kCrLf>
 std::array<ByteRange, 3> rangesOf(const char* line, std::size_t content, const Blocks& blocks) {
   const std::size_t lineBytes = content + (kCrLf ? 2 : 1);
@@ -45,7 +51,7 @@ std::array<ByteRange, 3> rangesOf(const char* line, std::size_t content, const B
         masks::letOnly(range, lane, kCrLf && at == content ? '\r' : '\n');
       } else if (blocks.fixed[at] != 0) {
         masks::letOnly(range, lane, blocks.fixed[at]);
-      } else if (at == 0 || at == content - 1) {
+      } else if ((at == 0 || at == content - 1) && printable(line[at])) {
         masks::letOnly(range, lane, static_cast<std::uint8_t>(line[at]));
       } else {
         masks::letPrintable(range, lane, ((blocks.buttons >> at) & 1U) != 0);

@@ -138,6 +138,10 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
       {"bytes above 7F", times(3, "|.|\xC3\xA9......|........|\r\n") + "|", 2, 0},
       {"a header line", times(3, crLf) + "subtitle 0 1 2 3 FF x\r\n" + crLf, 2, 3},
       {"another last byte", times(2, crLf) + "|.|U.L.s.B.|.D.R.S.AX\r\n" + crLf, 2, 2},
+      // A first line that ends in a control character, such as the Ctrl-Z that ends a BKM:
+      // lines like it are not run.
+      {"a Ctrl-Z as the first line's last byte", times(3, "|.|U.L.s.B.|.D.R.S.A\x1A\r\n") + "|", 2,
+       0},
       {"LF lines after CR LF lines", times(2, crLf) + times(2, standard + "\n"), 2, 2},
       {"a last line that the end cuts", times(2, crLf) + "|.|........|.", 2, 2},
       // A line shorter than 16 bytes is read in a block of 16 that takes in its line end and
