@@ -128,21 +128,6 @@ std::optional<ReadEnd> endLongLine(UnfinishedLine& line, const char* end, bool a
   return ReadEnd::stopped;
 }
 
-// Ends a line longer than the room before a block at the CR that ended the block before
-// `next`, which the first byte of `next` shows alone: handed as its last piece, or as the
-// gathered line without that CR. The next line begins at `next`. False when asked to stop.
-template <class HandleLine, class HandlePiece>
-bool endLongLineAtCr(UnfinishedLine& line, const char* next, HandleLine& handleLine,
-                     HandlePiece& handlePiece) {
-  const Held held = std::exchange(line.held, Held::inRoom);
-  line.begin = next;
-  if (held == Held::inPieces) return handPiece(line, {}, PieceEnd::lineFeed, handlePiece);
-  std::string_view whole(line.gathered.data.get(), line.gatheredSize - 1);
-  const bool goOn = handleLine(whole);
-  releaseGathered(line);
-  return goOn;
-}
-
 // For the line that runs past the end of a block and has grown longer than the room before a
 // block: asks whether it is taken in pieces, and if so hands over its bytes so far.
 template <class TakesInPieces, class HandlePiece>

@@ -62,6 +62,15 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
   char* end = block.data;
   // A CR that ended the block before, whose line end the first byte of this one decides.
   bool crWaits = false;
+  // Hands over the line held in place up to `lineEnd` (its CR before an LF dropped) and offers
+  // takeLines what follows it; returns where the lines it did not take begin, or nullptr to stop.
+  const auto endLine = [&](const char* lineEnd) -> const char* {
+    std::string_view line(unfinished.begin, static_cast<std::size_t>(lineEnd - unfinished.begin));
+    unfinished.begin = lineEnd + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!handleLine(line)) return nullptr;
+    return takeLines(unfinished.begin, static_cast<const char*>(end));
+  };
   for (bool last = false; !last;) {
     if (block.failed) return ReadEnd::readError;
     end = block.data + block.size;
@@ -72,17 +81,17 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
     std::memset(end, 0, kReadMargin);
     const char* from = block.data;
     if (kLoneCr && std::exchange(crWaits, false) && *block.data != '\n') {
-      // The unfinished line ends in that CR, alone.
+      // The unfinished line ends in that CR, alone: carried in front of the block, it ends
+      // just before it; gathered or in pieces, its rest in this block is empty.
       if (unfinished.held == detail::Held::inRoom) {
-        const std::string_view line(unfinished.begin,
-                                    static_cast<std::size_t>(block.data - 1 - unfinished.begin));
-        unfinished.begin = block.data;
-        if (!handleLine(line)) return ReadEnd::stopped;
-        const char* const left = takeLines(unfinished.begin, static_cast<const char*>(end));
+        const char* const left = endLine(block.data - 1);
         if (left == nullptr) return ReadEnd::stopped;
         unfinished.begin = from = left;
-      } else if (!detail::endLongLineAtCr(unfinished, block.data, handleLine, handlePiece)) {
-        return ReadEnd::stopped;
+      } else if (const auto ended =
+                     detail::endLongLine(unfinished, block.data, true, handleLine, handlePiece)) {
+        return *ended;
+      } else {
+        unfinished.begin = block.data;
       }
     }
     while (from < end) {
@@ -109,12 +118,7 @@ ReadEnd readLines(BlockReader& reader, StopByte stop, HandleLine&& handleLine,
           break;
         }
         if (unfinished.held == detail::Held::inRoom) [[likely]] {
-          std::string_view line(unfinished.begin,
-                                static_cast<std::size_t>(lineEnd - unfinished.begin));
-          unfinished.begin = lineEnd + 1;
-          if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-          if (!handleLine(line)) return ReadEnd::stopped;
-          const char* const left = takeLines(unfinished.begin, static_cast<const char*>(end));
+          const char* const left = endLine(lineEnd);
           if (left == nullptr) return ReadEnd::stopped;
           if (left != unfinished.begin) {
             unfinished.begin = next = left;

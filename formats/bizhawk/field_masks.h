@@ -238,12 +238,6 @@ inline bool processorShuffles() {
 inline unsigned blanks(const char* bytes) { return blanksVector(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsVector(bytes); }
 inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesVector(bytes); }
-// The test of a line of a run, read in kWindows windows of 16 bytes.
-template <int kWindows>
-inline bool anyOutOfRange(const char* a, const char* b, const char* c,
-                          const std::array<ByteRange, 3>& ranges) {
-  return anyOutOfRangeVector<kWindows>(a, b, c, ranges);
-}
 // The tests of many lines of a run at once.
 using RangeTally = RangeTallyVector;
 // Whether mapBytes may be called: only where the processor has SSSE3.
@@ -255,11 +249,6 @@ REELWRIGHT_SHUFFLE_TARGET inline void mapBytes(const char* in, char* out, const 
 inline unsigned blanks(const char* bytes) { return blanksScalar(bytes); }
 inline unsigned pressedButtons(const char* bytes) { return pressedButtonsScalar(bytes); }
 inline unsigned barsOrHighBytes(const char* bytes) { return barsOrHighBytesScalar(bytes); }
-template <int kWindows>
-inline bool anyOutOfRange(const char* a, const char* b, const char* c,
-                          const std::array<ByteRange, 3>& ranges) {
-  return anyOutOfRangeScalar<kWindows>(a, b, c, ranges);
-}
 using RangeTally = RangeTallyScalar;
 inline bool canMapBytes() { return true; }
 inline void mapBytes(const char* in, char* out, const ByteMap& map) {
