@@ -12,9 +12,11 @@
 #include <emmintrin.h>
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     !defined(__EMSCRIPTEN__)
-// AVX's instruction that marks the upper halves of the vector registers unused, compiled for
-// AVX and run only where the processor has it.
+// AVX's instruction that marks the upper halves of the vector registers unused, and AVX2's
+// 32-byte forms of the frame runs, each compiled for its instruction set and run only where the
+// processor has it.
 #define REELWRIGHT_ZERO_UPPER 1
+#define REELWRIGHT_WIDE_VECTOR 1
 #include <immintrin.h>
 #endif
 #else
@@ -37,7 +39,7 @@ namespace reelwright::io::masks {
 #if REELWRIGHT_VECTOR
 // The instruction sets a scan has a form for beyond SSE2, and whether the processor running
 // the program has one: the one place that asks.
-enum class InstructionSet { ssse3, pclmul, avx };
+enum class InstructionSet { ssse3, pclmul, avx, avx2 };
 
 inline bool processorHas(InstructionSet set) {
 #if defined(__EMSCRIPTEN__)
@@ -56,13 +58,16 @@ inline bool processorHas(InstructionSet set) {
       return CPU_FEATURE_ACTIVE(PCLMULQDQ);
     case InstructionSet::avx:
       return CPU_FEATURE_ACTIVE(AVX);
+    case InstructionSet::avx2:
+      return CPU_FEATURE_ACTIVE(AVX2);
   }
   return false;
 #elif defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);
   if (set == InstructionSet::pclmul) return (info[2] & (1 << 1)) != 0;
-  if (set == InstructionSet::avx) return false;  // not asked for: MSVC builds don't load ISA-L
+  // Not asked for: MSVC builds don't load ISA-L, nor compile the 32-byte forms.
+  if (set == InstructionSet::avx || set == InstructionSet::avx2) return false;
   return set == InstructionSet::ssse3 && (info[2] & (1 << 9)) != 0;
 #else
   switch (set) {
@@ -72,6 +77,8 @@ inline bool processorHas(InstructionSet set) {
       return __builtin_cpu_supports("pclmul");
     case InstructionSet::avx:
       return __builtin_cpu_supports("avx");
+    case InstructionSet::avx2:
+      return __builtin_cpu_supports("avx2");
   }
   return false;
 #endif

@@ -14,12 +14,14 @@ using Blocks = FrameRuns::Blocks;
 // Output asked for at once: a few dozen lines between the checks of the room left.
 constexpr std::size_t kLinesAtOnce = 64;
 
-// Where a line and its line end are read: its first 16 bytes, its last 16, and for one of more
-// than 32 the 16 from 16 on; one of 16 bytes or fewer in its first 16 alone.
+// Where a line and its line end are read, in windows of kLanes bytes: its first, its last, and
+// for one of more than two windows the one after the first; one no longer than a window in its
+// first alone.
+template <std::size_t kLanes>
 struct Windows {
   explicit Windows(std::size_t lineBytes)
-      : last(lineBytes > kMapBlock ? lineBytes - kMapBlock : 0),
-        middle(lineBytes > 2 * kMapBlock ? kMapBlock : last) {}
+      : last(lineBytes > kLanes ? lineBytes - kLanes : 0),
+        middle(lineBytes > 2 * kLanes ? kLanes : last) {}
   std::size_t last;
   std::size_t middle;
 };
@@ -35,16 +37,17 @@ bool printable(char c) {
   return byte >= masks::kFirstPrintable && byte < 0x80;
 }
 
-template <bool kCrLf>
-std::array<ByteRange, 3> rangesOf(const char* line, std::size_t content, const Blocks& blocks) {
+template <std::size_t kLanes, bool kCrLf>
+std::array<masks::ByteRangeOf<kLanes>, 3> rangesOf(const char* line, std::size_t content,
+                                                   const Blocks& blocks) {
   const std::size_t lineBytes = content + (kCrLf ? 2 : 1);
-  const Windows windows(lineBytes);
+  const Windows<kLanes> windows(lineBytes);
   const std::size_t starts[] = {0, windows.middle, windows.last};
-  std::array<ByteRange, 3> ranges;
+  std::array<masks::ByteRangeOf<kLanes>, 3> ranges;
   for (std::size_t window = 0; window < ranges.size(); ++window) {
-    for (std::size_t lane = 0; lane < kMapBlock; ++lane) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
       const std::size_t at = starts[window] + lane;
-      ByteRange& range = ranges[window];
+      auto& range = ranges[window];
       if (at >= lineBytes) {
         masks::letAlmostAny(range, lane);
       } else if (at >= content) {
@@ -61,101 +64,68 @@ std::array<ByteRange, 3> rangesOf(const char* line, std::size_t content, const B
   return ranges;
 }
 
-// Converts the line at `from` into `to`, tested already.
-template <std::size_t kBlockCount>
-REELWRIGHT_SHUFFLE_TARGET inline void mapLine(const char* from, char* to, const Blocks& blocks) {
-  masks::mapBytes(from + blocks.in[0], to + blocks.out[0], blocks.maps[0]);
-  if constexpr (kBlockCount > 1)
-    masks::mapBytes(from + blocks.in[1], to + blocks.out[1], blocks.maps[1]);
-  if constexpr (kBlockCount > 2)
-    masks::mapBytes(from + blocks.in[2], to + blocks.out[2], blocks.maps[2]);
-  if constexpr (kBlockCount > 3)
-    masks::mapBytes(from + blocks.in[3], to + blocks.out[3], blocks.maps[3]);
-}
+// The two forms of the run loop: blocks of 16 bytes one at a time, tested in windows of 16, with
+// SSSE3 (or in plain code); and blocks two at a time, tested in windows of 32, with AVX2.
+struct NarrowForm {
+  static constexpr std::size_t kWindow = kMapBlock;
+  using Tally = masks::RangeTally;
+  using Maps = Blocks;
+  static Maps mapsOf(const Blocks& blocks) { return blocks; }
+  // Converts the line at `from` into `to`, tested already.
+  template <std::size_t kBlockCount>
+  REELWRIGHT_SHUFFLE_TARGET static void mapLine(const char* from, char* to, const Maps& maps) {
+    for (std::size_t block = 0; block < kBlockCount; ++block) {
+      masks::mapBytes(from + maps.in[block], to + maps.out[block], maps.maps[block]);
+    }
+  }
+};
 
-// The run loop for lines of `content` bytes before their line end.
-template <std::size_t kBlockCount, bool kCrLf, int kWindows>
-REELWRIGHT_SHUFFLE_TARGET const char* convertLines(const char* line, const char* end,
-                                                   std::size_t content, const Blocks& shape,
-                                                   fm2::Fm2Writer& output) {
-  const std::size_t lineBytes = content + (kCrLf ? 2 : 1);
-  const Windows windows(lineBytes);
-  const std::array<ByteRange, 3> ranges = rangesOf<kCrLf>(line, content, shape);
-  const Blocks blocks = shape;
-  const std::size_t outBytes = blocks.outBytes;
-  const std::size_t atOnce =
-      std::min(kLinesAtOnce * blocks.roomPerLine, fm2::kMostRoom) / blocks.roomPerLine;
-  if (atOnce == 0) return line;
-  const auto test = [&](masks::RangeTally& tally, const char* from) {
-    tally.add<kWindows>(from, from + windows.middle, from + windows.last, ranges);
+#if REELWRIGHT_WIDE_VECTOR
+struct WideForm {
+  static constexpr std::size_t kWindow = masks::kWideBlock;
+  using Tally = masks::RangeTallyWide;
+  struct Maps {
+    std::array<masks::ByteMapPair, FrameRuns::kMostBlocks / 2> pairs;
+    Blocks blocks;
   };
-  for (;;) {
-    const std::size_t lines = std::min(atOnce, static_cast<std::size_t>(end - line) / lineBytes);
-    if (lines == 0) return line;
-    char* const start = output.room(lines * blocks.roomPerLine);
-    // The lines are converted before they are known to be like the first, their tests
-    // gathered into one, which spares a branch a line: when one is unlike it, they are converted
-    // again a line at a time, up to that one.
-    masks::RangeTally tally;
-    const char* from = line;
-    char* out = start;
-    for (std::size_t pairs = lines / 2; pairs != 0; --pairs) {
-      test(tally, from);
-      test(tally, from + lineBytes);
-      mapLine<kBlockCount>(from, out, blocks);
-      mapLine<kBlockCount>(from + lineBytes, out + outBytes, blocks);
-      from += 2 * lineBytes;
-      out += 2 * outBytes;
-    }
-    if (lines % 2 != 0) {
-      test(tally, from);
-      mapLine<kBlockCount>(from, out, blocks);
-      from += lineBytes;
-      out += outBytes;
-    }
-    if (!tally.allFine()) [[unlikely]] {
-      out = start;
-      for (;; line += lineBytes, out += outBytes) {
-        masks::RangeTally one;
-        test(one, line);
-        if (!one.allFine()) break;
-        mapLine<kBlockCount>(line, out, blocks);
-      }
-      output.commit(static_cast<std::size_t>(out - start));
-      return line;
-    }
-    line = from;
-    output.commit(static_cast<std::size_t>(out - start));
+  static Maps mapsOf(const Blocks& blocks) {
+    return {{masks::pairOf(blocks.maps[0], blocks.maps[1]),
+             masks::pairOf(blocks.maps[2], blocks.maps[3])},
+            blocks};
   }
-}
+  // Blocks 0 and 1 at once, then 2 and 3 or 2 alone; a lone block as the narrow form does it.
+  template <std::size_t kBlockCount>
+  REELWRIGHT_WIDE_TARGET static void mapLine(const char* from, char* to, const Maps& maps) {
+    const Blocks& blocks = maps.blocks;
+    for (std::size_t block = 0; block + 1 < kBlockCount; block += 2) {
+      masks::mapBytePairWide(from + blocks.in[block], from + blocks.in[block + 1],
+                             to + blocks.out[block], to + blocks.out[block + 1],
+                             maps.pairs[block / 2]);
+    }
+    if constexpr (kBlockCount % 2 != 0) {
+      masks::mapBytes(from + blocks.in[kBlockCount - 1], to + blocks.out[kBlockCount - 1],
+                      blocks.maps[kBlockCount - 1]);
+    }
+  }
+};
+#endif
 
-template <bool kCrLf, int kWindows>
-const char* convertLinesOf(const char* line, const char* end, std::size_t content,
-                           const Blocks& blocks, fm2::Fm2Writer& output) {
-  switch (blocks.count) {
-    case 1:
-      return convertLines<1, kCrLf, kWindows>(line, end, content, blocks, output);
-    case 2:
-      return convertLines<2, kCrLf, kWindows>(line, end, content, blocks, output);
-    case 3:
-      return convertLines<3, kCrLf, kWindows>(line, end, content, blocks, output);
-    default:
-      return convertLines<4, kCrLf, kWindows>(line, end, content, blocks, output);
-  }
-}
+// The run loop, once for each form, each compiled for its instruction set.
+namespace narrow {
+using Form = NarrowForm;
+#define REELWRIGHT_RUN_TARGET REELWRIGHT_SHUFFLE_TARGET
+#include "formats/bizhawk/frame_run_loop.h"
+#undef REELWRIGHT_RUN_TARGET
+}  // namespace narrow
 
-// A line and its line end of more than 32 bytes are read in three windows, of more than 16 in
-// two, others in one.
-template <bool kCrLf>
-const char* convertLinesOf(const char* line, const char* end, std::size_t content,
-                           const Blocks& blocks, fm2::Fm2Writer& output) {
-  const std::size_t lineBytes = content + (kCrLf ? 2 : 1);
-  if (lineBytes <= kMapBlock) return convertLinesOf<kCrLf, 1>(line, end, content, blocks, output);
-  if (lineBytes <= 2 * kMapBlock) {
-    return convertLinesOf<kCrLf, 2>(line, end, content, blocks, output);
-  }
-  return convertLinesOf<kCrLf, 3>(line, end, content, blocks, output);
-}
+#if REELWRIGHT_WIDE_VECTOR
+namespace wide {
+using Form = WideForm;
+#define REELWRIGHT_RUN_TARGET REELWRIGHT_WIDE_TARGET
+#include "formats/bizhawk/frame_run_loop.h"
+#undef REELWRIGHT_RUN_TARGET
+}  // namespace wide
+#endif
 
 // The lanes from `first` on that one block can make: as many as there are, up to 16, whose
 // sources lie within 16 bytes; returns their end and sets `in` to where the block is read.
@@ -246,8 +216,14 @@ std::optional<RunLine> runLineAt(const char* begin, const char* end) {
 const char* FrameRuns::convert(const char* begin, const char* end, const RunLine& first,
                                fm2::Fm2Writer& output) const {
   if (!masks::canMapBytes() || (content_ != 0 && first.content != content_)) return begin;
-  return first.crLf ? convertLinesOf<true>(begin, end, first.content, blocks_, output)
-                    : convertLinesOf<false>(begin, end, first.content, blocks_, output);
+#if REELWRIGHT_WIDE_VECTOR
+  if (masks::canMapWide()) {
+    return first.crLf ? wide::convertLinesOf<true>(begin, end, first.content, blocks_, output)
+                      : wide::convertLinesOf<false>(begin, end, first.content, blocks_, output);
+  }
+#endif
+  return first.crLf ? narrow::convertLinesOf<true>(begin, end, first.content, blocks_, output)
+                    : narrow::convertLinesOf<false>(begin, end, first.content, blocks_, output);
 }
 
 }  // namespace reelwright::bizhawk

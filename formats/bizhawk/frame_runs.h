@@ -1,8 +1,9 @@
 // Frame lines converted in runs, for both of BizHawk's formats: while each line is like the
 // first (as long, with its line end in the same place, no control character in it, and the
 // bytes its shape fixes in place), it is converted 16 bytes at a time by a byte shuffle, a
-// compare against "." and an XOR, instead of a field at a time. One test of each line's bytes
-// and its line end, a compare a byte, proves all of that.
+// compare against "." and an XOR, instead of a field at a time (two blocks of 16 at once where
+// the processor has AVX2). One test of each line's bytes and its line end, a compare a byte,
+// proves all of that.
 #pragma once
 
 #include <array>

@@ -116,6 +116,7 @@ TEST(ByteMasks, ProcessorHasWhatTheCompilerFinds) {
       {InstructionSet::ssse3, __builtin_cpu_supports("ssse3") != 0},
       {InstructionSet::pclmul, __builtin_cpu_supports("pclmul") != 0},
       {InstructionSet::avx, __builtin_cpu_supports("avx") != 0},
+      {InstructionSet::avx2, __builtin_cpu_supports("avx2") != 0},
   };
   for (const auto& [set, expected] : sets) {
     SCOPED_TRACE(static_cast<int>(set));

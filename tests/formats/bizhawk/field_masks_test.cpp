@@ -38,30 +38,53 @@ const std::pair<const char*, SmallForm> kBarForms[] = {
 #endif
 };
 
-// Every control byte and every byte of 80 hex or more is found at every place of each of the
-// three blocks, and no printable byte is taken for one; in a button's lane "|" and the bytes
-// after it are outside too, and "{" is not.
-TEST(ByteMasks, AnyControl) {
-  using Form = bool (*)(const char*, const char*, const char*, const std::array<ByteRange, 3>&);
-  const std::pair<const char*, Form> forms[] = {
-    {"plain", anyOutOfRangeScalar<3>},
+// The tests of the windows of a line, in windows of kLanes bytes, named.
+template <std::size_t kLanes>
+using RangeForm = bool (*)(const char*, const char*, const char*,
+                           const std::array<ByteRangeOf<kLanes>, 3>&);
+template <std::size_t kLanes>
+using RangeForms = std::vector<std::pair<const char*, RangeForm<kLanes>>>;
+
+template <int kWindows>
+RangeForms<kMapBlock> narrowForms() {
+  RangeForms<kMapBlock> forms = {{"plain", anyOutOfRangeScalar<kWindows, kMapBlock>}};
 #if REELWRIGHT_VECTOR
-    {"vector", anyOutOfRangeVector<3>},
+  forms.emplace_back("vector", anyOutOfRangeVector<kWindows>);
 #endif
-  };
-  const std::array<ByteRange, 3> plain = {rangeOf(0), rangeOf(0), rangeOf(0)};
-  const unsigned buttons = 0x0FF0;  // lanes 4 to 11, as a gamepad's in "|..|UDLRSsBA|"
-  const std::array<ByteRange, 3> pads = {rangeOf(buttons), rangeOf(buttons), rangeOf(buttons)};
+  return forms;
+}
+
+// The 32-byte windows, in plain code and with AVX2 where the processor has it.
+template <int kWindows>
+RangeForms<kWideBlock> wideForms() {
+  RangeForms<kWideBlock> forms = {{"plain, 32 bytes", anyOutOfRangeScalar<kWindows, kWideBlock>}};
+#if REELWRIGHT_WIDE_VECTOR
+  if (canMapWide()) forms.emplace_back("AVX2", anyOutOfRangeWide<kWindows>);
+#endif
+  return forms;
+}
+
+// Every control byte and every byte of 80 hex or more is found at every place of each of the
+// three windows, and no printable byte is taken for one; in a button's lane "|" and the bytes
+// after it are outside too, and "{" is not.
+template <std::size_t kLanes>
+void checkAnyControl(const RangeForms<kLanes>& forms) {
+  const auto plainRange = rangeOf<kLanes>(0);
+  const std::uint64_t buttons = 0x0FF00FF0;  // lanes 4 to 11, as a gamepad's in "|..|UDLRSsBA|"
+  const auto padRange = rangeOf<kLanes>(buttons);
+  const std::array<ByteRangeOf<kLanes>, 3> plain = {plainRange, plainRange, plainRange};
+  const std::array<ByteRangeOf<kLanes>, 3> pads = {padRange, padRange, padRange};
   for (const auto& [name, form] : forms) {
     SCOPED_TRACE(name);
-    std::string blocks[3] = {std::string(16, '.'), std::string(16, '{'), std::string(16, ' ')};
-    const auto any = [&](const std::array<ByteRange, 3>& ranges) {
+    std::string blocks[3] = {std::string(kLanes, '.'), std::string(kLanes, '{'),
+                             std::string(kLanes, ' ')};
+    const auto any = [&](const std::array<ByteRangeOf<kLanes>, 3>& ranges) {
       return form(blocks[0].data(), blocks[1].data(), blocks[2].data(), ranges);
     };
     EXPECT_FALSE(any(plain));
     EXPECT_FALSE(any(pads));
     for (std::string& block : blocks) {
-      for (std::size_t at = 0; at < 16; ++at) {
+      for (std::size_t at = 0; at < kLanes; ++at) {
         const bool button = ((buttons >> at) & 1U) != 0;
         const char kept = block[at];
         for (const char unlike : {'\0', '\t', '\n', '\r', '\x1A', '\x1F', '\x80', '\xE9', '\xFF'}) {
@@ -80,31 +103,31 @@ TEST(ByteMasks, AnyControl) {
   }
 }
 
+TEST(ByteMasks, AnyControl) {
+  checkAnyControl(narrowForms<3>());
+  checkAnyControl(wideForms<3>());
+}
+
 // A lane that lets one byte alone through passes it and no other of the 256; a lane past a
 // short line's end passes every byte but 80 hex; both in each form and every lane.
-TEST(ByteMasks, LanesOfOneByteAndOfAny) {
-  using Form = bool (*)(const char*, const char*, const char*, const std::array<ByteRange, 3>&);
-  const std::pair<const char*, Form> forms[] = {
-    {"plain", anyOutOfRangeScalar<1>},
-#if REELWRIGHT_VECTOR
-    {"vector", anyOutOfRangeVector<1>},
-#endif
-  };
+template <std::size_t kLanes>
+void checkLanesOfOneByteAndOfAny(const RangeForms<kLanes>& forms) {
   for (const auto& [name, form] : forms) {
     SCOPED_TRACE(name);
     for (const unsigned only : {0x7Cu, 0x0Du, 0x0Au, 0x2Eu, 0x00u, 0x7Fu, 0x80u, 0xFFu}) {
-      for (std::size_t lane = 0; lane < 16; lane += 5) {
-        std::array<ByteRange, 3> ranges{rangeOf(0), rangeOf(0), rangeOf(0)};
+      for (std::size_t lane = 0; lane < kLanes; lane += 5) {
+        std::array<ByteRangeOf<kLanes>, 3> ranges;
+        ranges.fill(rangeOf<kLanes>(0));
         masks::letOnly(ranges[0], lane, static_cast<std::uint8_t>(only));
-        masks::letAlmostAny(ranges[0], (lane + 1) % 16);
-        std::string bytes(16, 'x');
+        masks::letAlmostAny(ranges[0], (lane + 1) % kLanes);
+        std::string bytes(kLanes, 'x');
         for (unsigned byte = 0; byte < 256; ++byte) {
-          bytes[(lane + 1) % 16] = static_cast<char>(byte);
+          bytes[(lane + 1) % kLanes] = static_cast<char>(byte);
           bytes[lane] = static_cast<char>(only);
           EXPECT_EQ(form(bytes.data(), bytes.data(), bytes.data(), ranges), byte == 0x80)
               << byte << " past the end, " << only << " alone at " << lane;
         }
-        bytes[(lane + 1) % 16] = 'x';
+        bytes[(lane + 1) % kLanes] = 'x';
         for (unsigned byte = 0; byte < 256; ++byte) {
           bytes[lane] = static_cast<char>(byte);
           EXPECT_EQ(form(bytes.data(), bytes.data(), bytes.data(), ranges), byte != only)
@@ -113,6 +136,11 @@ TEST(ByteMasks, LanesOfOneByteAndOfAny) {
       }
     }
   }
+}
+
+TEST(ByteMasks, LanesOfOneByteAndOfAny) {
+  checkLanesOfOneByteAndOfAny(narrowForms<1>());
+  checkLanesOfOneByteAndOfAny(wideForms<1>());
 }
 
 // A map with every kind of output byte: moved from another place, compared and flipped; a byte
@@ -144,6 +172,27 @@ TEST(ByteMasks, MapBytes) {
     std::string out(16, '?');
     form(in.data(), out.data(), map);
     EXPECT_EQ(out, expected);
+  }
+  // The same map paired with one that copies its input reversed, each half of its own input,
+  // stored low half first where the two overlap.
+  ByteMap reversed;
+  const std::string other = "0123456789abcdef";
+  for (std::size_t i = 0; i < 16; ++i) {
+    reversed.from[i] = static_cast<std::uint8_t>(15 - i);
+    reversed.match[i] = 0;
+    reversed.flip[i] = static_cast<std::uint8_t>(other[15 - i]);
+  }
+  const ByteMapPair pair = pairOf(map, reversed);
+  using PairForm = void (*)(const char*, const char*, char*, char*, const ByteMapPair&);
+  std::vector<std::pair<const char*, PairForm>> pairForms = {{"plain", mapBytePairScalar}};
+#if REELWRIGHT_WIDE_VECTOR
+  if (canMapWide()) pairForms.emplace_back("AVX2", mapBytePairWide);
+#endif
+  for (const auto& [name, form] : pairForms) {
+    SCOPED_TRACE(name);
+    std::string out(24, '?');
+    form(in.data(), other.data(), out.data(), out.data() + 8, pair);
+    EXPECT_EQ(out, expected.substr(0, 8) + "fedcba9876543210");
   }
 }
 
