@@ -2,13 +2,14 @@
 // of a movie of the usual shape, and nothing else. One fixed layout for the whole log, taken
 // from its LogKey (the gamepads it names, whether it has the console's group) and the length
 // of its first frame line; every frame line of that length becomes its FM2 line by a vector
-// shuffle of each gamepad's eight bytes into FM2's order over a copy of the line's fixed bytes.
+// shuffle of each gamepad's eight bytes into FM2's order over a copy of the line's fixed bytes
+// (two gamepads a shuffle where the processor has AVX2, as the converter does).
 // No line is checked beyond its length, its first "|" and its line end (a floor need not refuse
 // what the converter refuses): the benchmark checks that its frame lines are the converter's.
 // The FM2 goes out through write(2) in blocks of 256 KiB.
 #pragma once
 
-#include <tmmintrin.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,13 +57,13 @@ class ConvertFloor {
             at = run<1>(at, end);
             break;
           case 2:
-            at = run<2>(at, end);
+            at = wide_ ? runWide<2>(at, end) : run<2>(at, end);
             break;
           case 3:
-            at = run<3>(at, end);
+            at = wide_ ? runWide<3>(at, end) : run<3>(at, end);
             break;
           default:
-            at = run<4>(at, end);
+            at = wide_ ? runWide<4>(at, end) : run<4>(at, end);
             break;
         }
       }
@@ -120,74 +121,182 @@ class ConvertFloor {
     std::memcpy(template_.data(), line.data(), line.size());
   }
 
-  // The frame lines of the layout from `at`, one after another while they are of its length,
-  // as long as 16 bytes can be read past each. Each gamepad makes 16 bytes of the FM2 line from
-  // 16 of the BizHawk line, in one shuffle: its eight buttons moved from UDLRSsBA into FM2's
-  // RLDUTSBA ("." where released) and the fixed bytes after them; the first gamepad's start at
-  // the line's start, with its "|0|". A later 16 bytes, and the next line, write over what an
-  // earlier one wrote past its own. Returns where the first line it did not take begins.
-  template <std::size_t kPads>
-  __attribute__((target("ssse3"))) const char* run(const char* at, const char* end) {
+  // Each gamepad's 16 bytes of the FM2 line: where they are read and written, and the rows of
+  // its shuffle. Made in the order of the FM2 line, so that each 16 bytes write over the spill
+  // of the last.
+  struct Slots {
+    std::array<std::size_t, 4> outAt{}, inAt{};
+    alignas(32) std::array<std::array<char, 16>, 4> from{}, base{}, flip{};
+  };
+
+  Slots slots() const {
     static constexpr std::size_t kFrom[] = {3, 2, 1, 0, 4, 5, 6, 7};
     static constexpr char kFm2[] = "RLDUTSBA";
-    // Held in registers: a store through a char pointer could change any member.
-    const std::size_t lineBytes = lineBytes_, outBytes = outBytes_, first = first_;
-    // Made in the order of the FM2 line, so that each 16 bytes write over the spill of the last.
-    std::size_t outAt[kPads], inAt[kPads];
-    __m128i from[kPads], base[kPads], flip[kPads];
-    std::array<std::size_t, kPads> byPlace{};
-    for (std::size_t pad = 0; pad < kPads; ++pad) byPlace[pad] = pad;
-    std::sort(byPlace.begin(), byPlace.end(),
-              [&](std::size_t a, std::size_t b) { return fieldAt_[a] < fieldAt_[b]; });
-    for (std::size_t slot = 0; slot < kPads; ++slot) {
+    Slots made;
+    std::array<std::size_t, 4> byPlace{0, 1, 2, 3};
+    for (std::size_t i = 1; i < pads_; ++i) {  // by field, the gamepads' few
+      for (std::size_t j = i; j > 0 && fieldAt_[byPlace[j]] < fieldAt_[byPlace[j - 1]]; --j) {
+        std::swap(byPlace[j], byPlace[j - 1]);
+      }
+    }
+    for (std::size_t slot = 0; slot < pads_; ++slot) {
       const std::size_t pad = byPlace[slot];
-      outAt[slot] = slot == 0 ? 0 : fieldAt_[pad];
-      inAt[slot] = first + 9 * pad;
-      alignas(16) std::array<char, 16> shuffle{}, fixed{}, letters{};
+      made.outAt[slot] = slot == 0 ? 0 : fieldAt_[pad];
+      made.inAt[slot] = first_ + 9 * pad;
       for (std::size_t lane = 0; lane < 16; ++lane) {
-        const std::size_t made = outAt[slot] + lane;
-        fixed[lane] = made < template_.size() ? template_[made] : 0;
-        shuffle[lane] = static_cast<char>(0x80);
-        const std::size_t button = made - fieldAt_[pad];
-        if (made >= fieldAt_[pad] && button < 8) {
-          shuffle[lane] = static_cast<char>(kFrom[button]);
-          letters[lane] = static_cast<char>(kFm2[button] ^ '.');
+        const std::size_t at = made.outAt[slot] + lane;
+        made.base[slot][lane] = at < template_.size() ? template_[at] : 0;
+        made.from[slot][lane] = static_cast<char>(0x80);
+        const std::size_t button = at - fieldAt_[pad];
+        if (at >= fieldAt_[pad] && button < 8) {
+          made.from[slot][lane] = static_cast<char>(kFrom[button]);
+          made.flip[slot][lane] = static_cast<char>(kFm2[button] ^ '.');
         }
       }
-      from[slot] = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffle.data()));
-      base[slot] = _mm_load_si128(reinterpret_cast<const __m128i*>(fixed.data()));
-      flip[slot] = _mm_load_si128(reinterpret_cast<const __m128i*>(letters.data()));
     }
-    const __m128i dots = _mm_set1_epi8('.');
+    return made;
+  }
+
+  // The frame lines of the layout from `at`, one after another while they are of its length,
+  // as long as 16 bytes can be read past each, `Lines` converting each batch. Each gamepad makes
+  // 16 bytes of the FM2 line from 16 of the BizHawk line, in one shuffle: its eight buttons
+  // moved from UDLRSsBA into FM2's RLDUTSBA ("." where released) and the fixed bytes after
+  // them; the first gamepad's start at the line's start, with its "|0|". A later 16 bytes, and
+  // the next line, write over what an earlier one wrote past its own. Returns where the first
+  // line it did not take begins.
+  template <class Lines>
+  const char* runWith(const char* at, const char* end, const Lines& lines) {
+    const std::size_t lineBytes = lineBytes_, outBytes = outBytes_;
     for (;;) {
       // Whole lines with 16 bytes to read after each, into the room left less two lines' (the
       // spill of the last).
       const auto left = static_cast<std::size_t>(end - at);
       const std::size_t room = (kOut - used_) / outBytes;
-      std::size_t lines =
+      const std::size_t count =
           std::min(left > 16 ? (left - 16) / lineBytes : 0, room > 2 ? room - 2 : 0);
-      if (lines == 0) {
+      if (count == 0) {
         if (static_cast<std::size_t>(end - at) < lineBytes + 16) return at;
         flush();
         continue;
       }
       char* to = out_.get() + used_;
-      const char* const start = to;
-      for (; lines != 0; --lines) {
-        if (at[0] != '|' || at[lineBytes - 1] != '\n') break;
-        for (std::size_t slot = 0; slot < kPads; ++slot) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + inAt[slot]));
-          const __m128i moved = _mm_shuffle_epi8(bytes, from[slot]);
-          const __m128i made =
-              _mm_xor_si128(base[slot], _mm_andnot_si128(_mm_cmpeq_epi8(moved, dots), flip[slot]));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + outAt[slot]), made);
-        }
-        at += lineBytes;
-        to += outBytes;
-      }
-      used_ += static_cast<std::size_t>(to - start);
-      if (lines != 0) return at;
+      const char* const stop = lines(at, to, count, lineBytes, outBytes);
+      const std::size_t taken = static_cast<std::size_t>(stop - at) / lineBytes;
+      used_ += taken * outBytes;
+      at = stop;
+      if (taken != count) return at;
     }
+  }
+
+  // A gamepad at a time, 16 bytes each, with SSSE3. Held in registers: a store through a char
+  // pointer could change any member.
+  template <std::size_t kPads>
+  __attribute__((target("ssse3"))) const char* run(const char* at, const char* end) {
+    const Slots made = slots();
+    struct {
+      __m128i from[kPads], base[kPads], flip[kPads];
+      std::size_t outAt[kPads], inAt[kPads];
+    } rows;
+    for (std::size_t slot = 0; slot < kPads; ++slot) {
+      rows.from[slot] = _mm_load_si128(reinterpret_cast<const __m128i*>(made.from[slot].data()));
+      rows.base[slot] = _mm_load_si128(reinterpret_cast<const __m128i*>(made.base[slot].data()));
+      rows.flip[slot] = _mm_load_si128(reinterpret_cast<const __m128i*>(made.flip[slot].data()));
+      rows.outAt[slot] = made.outAt[slot];
+      rows.inAt[slot] = made.inAt[slot];
+    }
+    return runWith(
+        at, end,
+        [&](const char* line, char* to, std::size_t count, std::size_t lineBytes,
+            std::size_t outBytes) __attribute__((target("ssse3"))) {
+          // Copies of the captured rows, which a store through a char pointer can't change.
+          const auto [from, base, flip, outAt, inAt] = rows;
+          const __m128i dots = _mm_set1_epi8('.');
+          for (; count != 0; --count) {
+            if (line[0] != '|' || line[lineBytes - 1] != '\n') break;
+            for (std::size_t slot = 0; slot < kPads; ++slot) {
+              const __m128i bytes =
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + inAt[slot]));
+              const __m128i moved = _mm_shuffle_epi8(bytes, from[slot]);
+              const __m128i mapped = _mm_xor_si128(
+                  base[slot], _mm_andnot_si128(_mm_cmpeq_epi8(moved, dots), flip[slot]));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(to + outAt[slot]), mapped);
+            }
+            line += lineBytes;
+            to += outBytes;
+          }
+          return line;
+        });
+  }
+
+  // Two gamepads in one 32-byte shuffle, with AVX2, as the converter does where the processor
+  // has it; a last gamepad alone in 16 bytes.
+  template <std::size_t kPads>
+  __attribute__((target("avx2"))) const char* runWide(const char* at, const char* end) {
+    constexpr std::size_t kPairs = kPads / 2;
+    const Slots made = slots();
+    const auto pair = [&](const std::array<std::array<char, 16>, 4>& of, std::size_t slot)
+        __attribute__((target("avx2"))) {
+      return _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(of[slot].data()))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(of[slot + 1].data())), 1);
+    };
+    const auto one = [&](const std::array<std::array<char, 16>, 4>& of) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(of[kPads - 1].data()));
+    };
+    struct {
+      __m256i from[kPairs], base[kPairs], flip[kPairs];
+      std::size_t outAt[kPads], inAt[kPads];
+      __m128i lastFrom, lastBase, lastFlip;
+    } rows;
+    for (std::size_t slot = 0; slot + 1 < kPads; slot += 2) {
+      rows.from[slot / 2] = pair(made.from, slot);
+      rows.base[slot / 2] = pair(made.base, slot);
+      rows.flip[slot / 2] = pair(made.flip, slot);
+    }
+    for (std::size_t slot = 0; slot < kPads; ++slot) {
+      rows.outAt[slot] = made.outAt[slot];
+      rows.inAt[slot] = made.inAt[slot];
+    }
+    rows.lastFrom = one(made.from);
+    rows.lastBase = one(made.base);
+    rows.lastFlip = one(made.flip);
+    return runWith(
+        at, end,
+        [&](const char* line, char* to, std::size_t count, std::size_t lineBytes,
+            std::size_t outBytes) __attribute__((target("avx2"))) {
+          // Copies of the captured rows, which a store through a char pointer can't change.
+          const auto [from, base, flip, outAt, inAt, lastFrom, lastBase, lastFlip] = rows;
+          const __m256i dots = _mm256_set1_epi8('.');
+          for (; count != 0; --count) {
+            if (line[0] != '|' || line[lineBytes - 1] != '\n') break;
+            for (std::size_t slot = 0; slot + 1 < kPads; slot += 2) {
+              const __m256i bytes = _mm256_inserti128_si256(
+                  _mm256_castsi128_si256(
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + inAt[slot]))),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + inAt[slot + 1])), 1);
+              const __m256i moved = _mm256_shuffle_epi8(bytes, from[slot / 2]);
+              const __m256i mapped = _mm256_xor_si256(
+                  base[slot / 2],
+                  _mm256_andnot_si256(_mm256_cmpeq_epi8(moved, dots), flip[slot / 2]));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(to + outAt[slot]),
+                               _mm256_castsi256_si128(mapped));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(to + outAt[slot + 1]),
+                               _mm256_extracti128_si256(mapped, 1));
+            }
+            if constexpr (kPads % 2 != 0) {
+              const __m128i bytes =
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + inAt[kPads - 1]));
+              const __m128i moved = _mm_shuffle_epi8(bytes, lastFrom);
+              const __m128i mapped = _mm_xor_si128(
+                  lastBase,
+                  _mm_andnot_si128(_mm_cmpeq_epi8(moved, _mm256_castsi256_si128(dots)), lastFlip));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(to + outAt[kPads - 1]), mapped);
+            }
+            line += lineBytes;
+            to += outBytes;
+          }
+          return line;
+        });
   }
 
   // One frame line of the layout whatever its length, as a run of one.
@@ -221,6 +330,8 @@ class ConvertFloor {
 
   int output_;
   bool neshawkFourScore_;
+  // Two gamepads a shuffle where the processor has AVX2.
+  bool wide_ = __builtin_cpu_supports("avx2") != 0;
   bool failed_ = false;
   bool console_ = false;
   std::size_t pads_ = 0;
