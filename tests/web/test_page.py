@@ -217,19 +217,23 @@ def page_memory(result):
 
 class ProcessMemory:
     """The peak memory of Chromium's processes while a run of the page lasts (resident, each
-    process's share of what they share: /proc's PSS), read every 20 ms: its renderers (the page
-    and its workers) together, and its browser process, which holds the Blobs. Linux only
-    (nothing is read elsewhere)."""
+    process's share of what they share: /proc's PSS), read every 20 ms: the page's renderer (the
+    page and its workers: the renderer that runs a dedicated worker at some time of the run),
+    Chromium's other renderers (its own pages, such as its omnibox popup, and a spare one), and
+    its browser process, which holds the Blobs. Linux only (nothing is read elsewhere)."""
+
+    KINDS = ("renderer", "other renderers", "browser")
 
     def __init__(self):
-        self.peaks = {"renderer": 0, "browser": 0}
+        self.peaks = dict.fromkeys(self.KINDS, 0)
+        self.samples = []  # each a {pid: (kind, bytes)}
+        self.page = set()  # the renderers seen running a dedicated worker
         self.stopped = threading.Event()
         self.frozen = threading.Event()
         self.thread = threading.Thread(target=self.watch, daemon=True)
 
-    @staticmethod
-    def sample():
-        totals = {"renderer": 0, "browser": 0}
+    def sample(self):
+        processes = {}
         for pid in os.listdir("/proc") if os.path.isdir("/proc") else []:
             if not pid.isdigit():
                 continue
@@ -247,17 +251,29 @@ class ProcessMemory:
                 continue
             kinds = [word for word in words if word.startswith(b"--type=")]
             if not kinds:
-                totals["browser"] += rss
+                processes[pid] = ("browser", rss)
             elif kinds[0] == b"--type=renderer":
-                totals["renderer"] += rss
-        return totals
+                if pid not in self.page and self.runsWorker(pid):
+                    self.page.add(pid)
+                processes[pid] = ("renderer", rss)
+        return processes
+
+    @staticmethod
+    def runsWorker(pid):
+        """Whether the process runs a dedicated worker: the page's converting worker does."""
+        try:
+            for thread in os.listdir("/proc/%s/task" % pid):
+                with open("/proc/%s/task/%s/comm" % (pid, thread)) as f:
+                    if f.read().startswith("DedicatedWorker"):
+                        return True
+        except OSError:
+            pass
+        return False
 
     def watch(self):
         while not self.stopped.wait(0.02):
-            if self.frozen.is_set():
-                continue
-            for kind, total in self.sample().items():
-                self.peaks[kind] = max(self.peaks[kind], total)
+            if not self.frozen.is_set():
+                self.samples.append(self.sample())
 
     def freeze(self):
         """The peaks kept from now on: what follows is the test's own reading back."""
@@ -270,6 +286,15 @@ class ProcessMemory:
     def __exit__(self, *_):
         self.stopped.set()
         self.thread.join()
+        # Each renderer counted as the page's in every sample once it ran the page's worker.
+        for processes in self.samples:
+            totals = dict.fromkeys(self.KINDS, 0)
+            for pid, (kind, rss) in processes.items():
+                if kind == "renderer" and pid not in self.page:
+                    kind = "other renderers"
+                totals[kind] += rss
+            for kind, total in totals.items():
+                self.peaks[kind] = max(self.peaks[kind], total)
 
 
 def drive(manifest, work, converted=None):
@@ -528,14 +553,15 @@ def check_in_core(args, work, server):
 
 
 def timing(args, work, server):
-    """The page's time on a large BK2 against the console's on one core with zlib, in turns, and
-    its memory on a BKM as long played with a ROM (read through for the ROM's hash, then again).
-    Returns the failures: an FM2 unlike the console's, memory over the bound (never a time)."""
+    """The page's time on a large BK2 against the console's on one core with zlib, and on a BKM as
+    long against the console's on one core, in turns, and its memory on that BKM played with a ROM
+    (read through for the ROM's hash, then again). Returns the failures: an FM2 unlike the
+    console's, memory over the bound (never a time)."""
     folder = os.path.join(work, "timing")
     os.makedirs(folder)
     name = write(folder, "long.bk2", large_bk2(args.timing_frames, 5))
     env = dict(os.environ, REELWRIGHT_INFLATE="zlib")
-    ratios, failures = [], []
+    failures = []
 
     def on_page(files, round_, compare=True):
         manifest = {"url": server.url + "index.html", "chromium": args.chromium,
@@ -558,29 +584,38 @@ def timing(args, work, server):
         return item["milliseconds"] / 1000, memory, same
 
     def above_idle(peaks):
-        return ("renderers %.1f MiB, browser process %.1f MiB above the idle page (%.1f and %.1f)"
+        return ("the page's renderer %.1f MiB, Chromium's other renderers %.1f MiB, browser process "
+                "%.1f MiB above the idle page (%.1f, %.1f and %.1f)"
                 % ((peaks["renderer"] - idle["renderer"]) / 2**20,
+                   (peaks["other renderers"] - idle["other renderers"]) / 2**20,
                    (peaks["browser"] - idle["browser"]) / 2**20, idle["renderer"] / 2**20,
-                   idle["browser"] / 2**20))
+                   idle["other renderers"] / 2**20, idle["browser"] / 2**20))
 
     # The idle page: the example converted, as little as a page does.
     shutil.copy(os.path.join(ROOT, "examples", "demo_run.bkm"), os.path.join(folder, "idle.bkm"))
     on_page(["idle.bkm"], "idle", compare=False)
     idle = on_page.processes
 
-    for round_ in range(args.rounds):
-        started = time.perf_counter()
-        subprocess.run(["taskset", "-c", "0", args.exe, name, "console.fm2"], cwd=folder, env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        console = time.perf_counter() - started
-        page, memory, same = on_page([name], round_)
-        ratios.append(page / console)
-        print("round %d: page %.2f s, console %.2f s: %.2f, memory %.1f MiB, same FM2: %s"
-              % (round_ + 1, page, console, page / console, memory / 2**20, same))
+    def rounds(movie, label, env=None):
+        ratios = []
+        for round_ in range(args.rounds):
+            started = time.perf_counter()
+            subprocess.run(["taskset", "-c", "0", args.exe, movie, "console.fm2"], cwd=folder,
+                           env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           check=True)
+            console = time.perf_counter() - started
+            page, memory, same = on_page([movie], "%s-%d" % (label, round_))
+            ratios.append(page / console)
+            print("%s round %d: page %.2f s, console %.2f s: %.2f, memory %.1f MiB, same FM2: %s"
+                  % (label, round_ + 1, page, console, page / console, memory / 2**20, same))
+        return statistics.median(ratios)
+
     print("%d-frame BK2: the page in %.2f times the console on one core with zlib (median of %d)"
-          % (args.timing_frames, statistics.median(ratios), len(ratios)))
+          % (args.timing_frames, rounds(name, "BK2", env), args.rounds))
     os.remove(os.path.join(folder, name))
     bkm = write(folder, "long.bkm", large_bkm(args.timing_frames, 6))
+    print("%d-frame BKM: the page in %.2f times the console on one core (median of %d)"
+          % (args.timing_frames, rounds(bkm, "BKM"), args.rounds))
     rom = write(folder, "game.nes", test_roms.GAME)
     subprocess.run([args.exe, bkm, rom], cwd=folder, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, check=True)
@@ -604,7 +639,7 @@ def timing(args, work, server):
         bound = bound and (on_page.processes["renderer"] - idle["renderer"]) < MEMORY_BOUND
     # The bound of the page's processes is reported, not asserted: other tabs or extensions of a
     # browser, and its collector, move it.
-    print("renderers within %d MiB above the idle page: %s" % (MEMORY_BOUND >> 20, bound))
+    print("the page's renderer within %d MiB above the idle page: %s" % (MEMORY_BOUND >> 20, bound))
     return failures
 
 
