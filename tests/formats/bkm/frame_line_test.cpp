@@ -153,6 +153,16 @@ TEST(ConvertFrameRun, ConvertsLinesLikeTheFirst) {
       {"a tab in one gamepad's line", times(2, "|.|U.L.s.B.|\r\n") + "|.|U.L\ts.B.|\r\n|", 1, 2},
       {"lines of 15 bytes", times(3, "|.|........|...\r\n") + "|", 2, 3},
       {"lines of 16 bytes", times(3, "|.|........|....\r\n") + "|", 2, 3},
+      // Where the processor has AVX2 a line and its line end are tested in windows of 32 bytes:
+      // one window, and two that overlap by all but a byte.
+      {"lines of 32 bytes with their line end",
+       times(3, "|.|........|........|.R......|\r\n") + "|", 3, 3},
+      {"lines of 33 bytes with their line end",
+       times(3, "|.|........|........|.R......|.\r\n") + "|", 4, 3},
+      // A CR no LF follows, in the one byte only the last window reads.
+      {"a line of 33 bytes whose last byte is no LF",
+       times(2, "|.|........|........|.R......|.\r\n") + "|.|........|........|.R......|.\rX\r\n|",
+       4, 2},
       {"lines of 46 bytes", times(3, fourScore + "UDLRsS|\r\n") + "|", 4, 3},
       {"lines of 47 bytes", times(3, fourScore + "UDLRsSB|\r\n") + "|", 4, 0},
       {"a first line that is no frame line", "x.|........|........|\r\n" + crLf, 2, 0},
