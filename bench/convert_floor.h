@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/byte_masks.h"
+
 namespace reelwright::bench {
 
 class ConvertFloor {
@@ -330,8 +332,10 @@ class ConvertFloor {
 
   int output_;
   bool neshawkFourScore_;
-  // Two gamepads a shuffle where the processor has AVX2.
-  bool wide_ = __builtin_cpu_supports("avx2") != 0;
+  // Two gamepads a shuffle where the processor has AVX2, asked as the converter asks (the
+  // compiler's own query would link a constructor that asks the processor again at each start,
+  // some 50 microseconds in a virtual machine).
+  bool wide_ = io::masks::processorHas(io::masks::InstructionSet::avx2);
   bool failed_ = false;
   bool console_ = false;
   std::size_t pads_ = 0;
