@@ -163,12 +163,17 @@ struct ByteMap {
 };
 
 // Writes the 16 bytes that `map` makes of the 16 at `in` to `out`.
+// Output byte `lane` that `map` (a ByteMap, or a ByteMapPair's half) makes of the bytes at `in`.
+template <class Map>
+char mappedByte(const char* in, const Map& map, std::size_t lane) {
+  const std::uint8_t byte =
+      map.from[lane] == ByteMap::kNoByte ? 0 : static_cast<std::uint8_t>(in[map.from[lane]]);
+  return static_cast<char>(byte == map.match[lane] ? map.base[lane]
+                                                   : map.base[lane] ^ map.flip[lane]);
+}
+
 inline void mapBytesScalar(const char* in, char* out, const ByteMap& map) {
-  for (std::size_t i = 0; i < kMapBlock; ++i) {
-    const std::uint8_t byte =
-        map.from[i] == ByteMap::kNoByte ? 0 : static_cast<std::uint8_t>(in[map.from[i]]);
-    out[i] = static_cast<char>(byte == map.match[i] ? map.base[i] : map.base[i] ^ map.flip[i]);
-  }
+  for (std::size_t i = 0; i < kMapBlock; ++i) out[i] = mappedByte(in, map, i);
 }
 
 // Two maps of 16 bytes side by side, each of its own 16 input bytes: lanes 0 to 15 are `low`'s,
@@ -197,17 +202,8 @@ inline ByteMapPair pairOf(const ByteMap& low, const ByteMap& high) {
 // the 16 that its high half makes of the 16 at `inHigh` to `outHigh`.
 inline void mapBytePairScalar(const char* inLow, const char* inHigh, char* outLow, char* outHigh,
                               const ByteMapPair& map) {
-  for (std::size_t half = 0; half < 2; ++half) {
-    const char* const in = half == 0 ? inLow : inHigh;
-    char* const out = half == 0 ? outLow : outHigh;
-    for (std::size_t i = 0; i < kMapBlock; ++i) {
-      const std::size_t lane = half * kMapBlock + i;
-      const std::uint8_t byte =
-          map.from[lane] == ByteMap::kNoByte ? 0 : static_cast<std::uint8_t>(in[map.from[lane]]);
-      out[i] = static_cast<char>(byte == map.match[lane] ? map.base[lane]
-                                                         : map.base[lane] ^ map.flip[lane]);
-    }
-  }
+  for (std::size_t i = 0; i < kMapBlock; ++i) outLow[i] = mappedByte(inLow, map, i);
+  for (std::size_t i = 0; i < kMapBlock; ++i) outHigh[i] = mappedByte(inHigh, map, kMapBlock + i);
 }
 
 #if REELWRIGHT_VECTOR
@@ -285,9 +281,7 @@ REELWRIGHT_WIDE_TARGET inline __m256i load32(const char* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-template <std::size_t kLanes>
-REELWRIGHT_WIDE_TARGET inline __m256i row32(const std::array<std::uint8_t, kLanes>& bytes) {
-  static_assert(kLanes == kWideBlock);
+REELWRIGHT_WIDE_TARGET inline __m256i row32(const std::array<std::uint8_t, kWideBlock>& bytes) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 

@@ -10,7 +10,7 @@ REELWRIGHT_RUN_TARGET const char* convertLines(const char* line, const char* end
                                                fm2::Fm2Writer& output) {
   const std::size_t lineBytes = content + (kCrLf ? 2 : 1);
   const Windows<Form::kWindow> windows(lineBytes);
-  const auto ranges = rangesOf<Form::kWindow, kCrLf>(line, content, shape);
+  const auto ranges = rangesOf<Form::kWindow, kCrLf, kWindows>(line, content, shape);
   const typename Form::Maps maps = Form::mapsOf(shape);
   const std::size_t outBytes = shape.outBytes;
   const std::size_t roomPerLine = shape.roomPerLine;

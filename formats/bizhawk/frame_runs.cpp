@@ -37,14 +37,15 @@ bool printable(char c) {
   return byte >= masks::kFirstPrintable && byte < 0x80;
 }
 
-template <std::size_t kLanes, bool kCrLf>
+// Only the first kWindows windows are made: the others are not read.
+template <std::size_t kLanes, bool kCrLf, int kWindows>
 std::array<masks::ByteRangeOf<kLanes>, 3> rangesOf(const char* line, std::size_t content,
                                                    const Blocks& blocks) {
   const std::size_t lineBytes = content + (kCrLf ? 2 : 1);
   const Windows<kLanes> windows(lineBytes);
   const std::size_t starts[] = {0, windows.middle, windows.last};
   std::array<masks::ByteRangeOf<kLanes>, 3> ranges;
-  for (std::size_t window = 0; window < ranges.size(); ++window) {
+  for (std::size_t window = 0; window < kWindows; ++window) {
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
       const std::size_t at = starts[window] + lane;
       auto& range = ranges[window];
@@ -89,9 +90,11 @@ struct WideForm {
     Blocks blocks;
   };
   static Maps mapsOf(const Blocks& blocks) {
-    return {{masks::pairOf(blocks.maps[0], blocks.maps[1]),
-             masks::pairOf(blocks.maps[2], blocks.maps[3])},
-            blocks};
+    Maps maps{{}, blocks};
+    for (std::size_t block = 0; block + 1 < blocks.count; block += 2) {
+      maps.pairs[block / 2] = masks::pairOf(blocks.maps[block], blocks.maps[block + 1]);
+    }
+    return maps;
   }
   // Blocks 0 and 1 at once, then 2 and 3 or 2 alone; a lone block as the narrow form does it.
   template <std::size_t kBlockCount>
